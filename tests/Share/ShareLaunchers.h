@@ -24,11 +24,6 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "varkel-share-test-XXXXXX").string();
         local_ = ::mkdtemp(pattern.data());
         previous_ = std::filesystem::current_path();
-        // In the sanitizer build, a launcher started here may end with a Qt-internal allocation
-        // whose stack shows nothing but Qt, depending on timing; such reports are left out for
-        // them (this process keeps the full leak check).
-        writeBytes(local_ / "leaks.supp", "leak:libQt6Core.so\n");
-        ::setenv("LSAN_OPTIONS", ("suppressions=" + (local_ / "leaks.supp").string()).c_str(), 1);
         writeBytes(server() / "key.dat", kShareKey + "\r\n");
         std::filesystem::create_directories(server() / "Docs");
         // The application: appends the text of next-edit beside it to the file it is given,
@@ -48,7 +43,6 @@ protected:
     }
     void TearDown() override {
         if (!local_.empty()) {
-            ::unsetenv("LSAN_OPTIONS");
             std::filesystem::current_path(previous_);
             std::filesystem::remove_all(local_);
         }

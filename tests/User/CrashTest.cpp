@@ -53,17 +53,11 @@ class Crash : public Launcher {
 protected:
     void SetUp() override {
         Launcher::SetUp();
-        // In the sanitizer build, the launchers started here may end with a Qt-internal
-        // allocation whose stack shows nothing but Qt, depending on timing; such reports
-        // are left out for them (the tests in this process keep the full leak check).
-        writeBytes(root() / "leaks.supp", "leak:libQt6Core.so\n");
-        ::setenv("LSAN_OPTIONS", ("suppressions=" + (root() / "leaks.supp").string()).c_str(), 1);
         // Appends an edit, says so, and lingers when asked to.
         writeBytes(editor_, "#!/bin/sh\nprintf ' edited' >> \"$1\"\necho $$ > ../app.pid\n: > ../saved\n"
                             "[ -e ../linger ] && exec sleep 60\nexit 0\n");
     }
     void TearDown() override {
-        ::unsetenv("LSAN_OPTIONS");
         endApplication();
         Launcher::TearDown();
     }
@@ -92,6 +86,12 @@ protected:
             std::this_thread::sleep_for(milliseconds(10));
         }
         fs::remove(root() / "app.pid");
+    }
+    // The program a process runs now (it changes at an exec); empty once it has gone.
+    static std::string programOf(pid_t pid) {
+        std::string name = readBytes("/proc/" + std::to_string(pid) + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        return name;
     }
     static bool running(pid_t pid) {
         const std::string stat = readBytes("/proc/" + std::to_string(pid) + "/stat");
@@ -249,6 +249,8 @@ TEST_F(Crash, ACopyStillOpenInTheApplicationIsTakenBackOnlyOnceItIsClosed) {
     writeBytes(editor_, "#!/bin/sh\nprintf ' edited' >> \"$1\"\necho $$ > ../app.pid\nexec 3<\"$1\"\n: > ../saved\n"
                         "exec sleep 60\n");
     const pid_t launcher = startWithTheApplicationRunning();
+    // The script has saved; the copy is still open in it, and is to be named once it is `sleep`.
+    ASSERT_TRUE(waitFor([&] { return programOf(std::stoi(readBytes(root() / "app.pid"))) == "sleep"; }));
     ::kill(launcher, SIGKILL);
     ASSERT_EQ(waitForExit(launcher), -SIGKILL);
     {
