@@ -29,11 +29,15 @@ int main(int argc, char** argv) {
     // The desktop ties the window to its menu entry and shows the installed icon.
     QApplication::setDesktopFileName("org.varkel.VrkWinAdmin");
     QApplication::setWindowIcon(QIcon::fromTheme("org.varkel.VrkWinAdmin"));
+    varkel::shared::Dialogs dialogs;
+    varkel::shared::Library library;
+    varkel::admin::Pickers pickers;
+    varkel::admin::ConsoleContext context{library, dialogs, pickers, {}};
     std::unique_ptr<varkel::admin::MainWindow> window;
     try {
-        window = std::make_unique<varkel::admin::MainWindow>();
+        window = std::make_unique<varkel::admin::MainWindow>(context);
     } catch (const std::exception& failure) {
-        varkel::admin::failAndExit(nullptr, failure);
+        varkel::admin::failAndExit(context, nullptr, failure);
     }
     // Asked to end (log-out, kill): close in order, so that the key material is destroyed.
     std::unique_ptr<QSocketNotifier> terminate;

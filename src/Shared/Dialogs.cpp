@@ -15,9 +15,6 @@
 namespace varkel::shared {
 namespace {
 
-Dialogs g_realDialogs;
-Dialogs* g_dialogs = nullptr;
-
 QString caption() { return QApplication::applicationName(); }
 
 }  // namespace
@@ -61,8 +58,12 @@ void Dialogs::print(QWidget*, const QStringList& lines, int pointSize) {
     painter.end();
 }
 
-Dialogs& Dialogs::current() { return g_dialogs != nullptr ? *g_dialogs : g_realDialogs; }
-void Dialogs::install(Dialogs* dialogs) { g_dialogs = dialogs; }
+void DialogPrompts::tell(const std::string& text) { dialogs_.message(parent_, fromSystem(text)); }
+
+bool DialogPrompts::ask(const std::string& question, const std::string& title, Default preferred) {
+    return preferred == Default::No ? dialogs_.askNoByDefault(parent_, fromSystem(question), fromSystem(title))
+                                    : dialogs_.askYesNo(parent_, fromSystem(question), fromSystem(title));
+}
 
 QString fromSystem(std::string_view text) {
     const std::string utf8 = platform::cp1252ToUtf8(text);

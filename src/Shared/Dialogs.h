@@ -1,6 +1,9 @@
 // The seams through which both programs talk to the person at the screen: message boxes,
-// the one Yes/No question, fatal errors and the printer. Tests install their own.
+// the Yes/No questions, fatal errors and the printer. Each program makes one in main and hands
+// it to its windows; tests hand over their own.
 #pragma once
+
+#include "Prompts.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,10 +28,18 @@ public:
     [[noreturn]] virtual void fatal(QWidget* parent, const QString& text);
     // Sends lines to the default printer in the given point size, one printed line each.
     virtual void print(QWidget* parent, const QStringList& lines, int pointSize);
+};
 
-    // The dialogs in force; tests install theirs (nullptr restores the real ones).
-    static Dialogs& current();
-    static void install(Dialogs* dialogs);
+// The prompts of a command, shown by `dialogs` over `parent`.
+class DialogPrompts : public Prompts {
+public:
+    DialogPrompts(Dialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
+    void tell(const std::string& text) override;
+    bool ask(const std::string& question, const std::string& title, Default preferred) override;
+
+private:
+    Dialogs& dialogs_;
+    QWidget* parent_;
 };
 
 // Text between the system's Windows-1252 strings and Qt.

@@ -25,7 +25,10 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon::fromTheme("org.varkel.VrkWin"));
     // From here on a request to end (log-out, kill) waits for the window, which closes in order.
     varkel::platform::terminationSignalDescriptor();
-    varkel::user::Form1 window;
+    varkel::shared::Dialogs dialogs;
+    varkel::shared::Library library;
+    varkel::user::LauncherContext context{library, dialogs};
+    varkel::user::Form1 window(context);
     window.endOnTerminationSignals();
     window.show();
     return QApplication::exec();

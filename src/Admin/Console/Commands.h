@@ -1,0 +1,96 @@
+// One function for each thing the administrator does in the console, without windows: each
+// takes what it works on, says and asks what it must through `prompts`, reports progress
+// through `progress`, and returns what the window then shows. The windows only collect the
+// input (the picked folder, the selected entries, the typed key) and show the result.
+#pragma once
+
+#include "ApplicationDefinitions.h"
+#include "LockHolders.h"
+#include "NetworkFolder.h"
+#include "Prompts.h"
+#include "SystemTransfer.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varkel::shared {
+class Library;
+}
+
+namespace varkel::admin {
+
+using shared::Library;
+using shared::Prompts;
+
+// How a long command shows that it works.
+struct Progress {
+    std::function<void(bool)> busy;                   // the hourglass on or off
+    std::function<void(const std::string&)> line;     // the progress line; empty text hides it
+    std::function<void(size_t, size_t)> count;        // documents done, of how many
+};
+
+// What the main window shows: the network folder and the lists.
+struct ConsoleState {
+    std::optional<NetworkFolder> network;  // none: only the commands that need none are offered
+    std::string key;                       // the current key as key.dat holds it
+    std::vector<std::string> keyList;
+    std::vector<shared::LockView> locks;
+    std::vector<std::string> files;
+};
+
+// The start-up load: the network folder from network.dat, then an interrupted command finished,
+// the current key set up in the library, and the lists read. Says when there is no network
+// folder or no key.
+ConsoleState startUp(Library& library, Prompts& prompts, const Progress& progress = {});
+
+// Once, when the console starts: says so when the mount of the network folder keeps caches that
+// let two desktops open one document at once.
+void warnAboutCaches(const std::optional<NetworkFolder>& network, Prompts& prompts);
+
+// Makes `folder` (as picked) the network folder in network.dat.
+void chooseNetworkFolder(const std::string& folder);
+
+// "Set Key" with the text of the key box: stores and sets up a key of digits, after asking when
+// registered documents would stay under the key in force. The key the box shows afterwards.
+std::string setKeyCommand(const NetworkFolder& network, Library& library, Prompts& prompts, const std::string& key);
+
+// "Add" and "Replace" of "Generate Keys": the new key list, written to the key list file;
+// nothing (and a message) when the window's numbers are not valid.
+enum class GenerateMode { Add = 1, Replace = 2 };
+std::optional<std::vector<std::string>> generateKeysCommand(Prompts& prompts, const std::string& count,
+                                                            const std::string& digits, GenerateMode mode);
+
+// "Add..." of Locked Files with the picked file.
+void addLockCommand(const NetworkFolder& network, const std::string& picked);
+// "Delete" of Locked Files and of Current Files with the selected entries; false when nothing
+// changed (nothing selected, or a question answered No).
+bool deleteLocksCommand(const NetworkFolder& network, Prompts& prompts, const std::vector<std::string>& selected);
+bool deleteFilesCommand(const NetworkFolder& network, Prompts& prompts, const std::vector<std::string>& selected);
+void lockAllCommand(const NetworkFolder& network);
+void unlockAllCommand(const NetworkFolder& network, Prompts& prompts);
+
+// "Encrypt New Folder..." with the picked folder (empty: cancelled).
+void encryptNewFolderCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
+                             const std::string& picked, const Progress& progress = {});
+
+// "Convert" of "Convert Files": the key selected in the list (none when nothing is), and
+// "Allow C: Drive Filenames". True when a conversion finished (the window then closes).
+bool convertCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
+                    const std::optional<std::string>& newKey, bool allowDriveC, const Progress& progress = {});
+
+// "Transfer Files" and "Restore Files" with the picked folder: what to do next.
+TransferOutcome::Next transferCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked);
+TransferOutcome::Next restoreCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked);
+
+// "Save" of "Define Applications": false (and a message) when a slot cannot be saved as it is.
+// `refused` is set to the slot to correct.
+bool saveApplicationsCommand(const NetworkFolder& network, Prompts& prompts, const ApplicationSlots& slots,
+                             int* refused = nullptr);
+
+// The closing of the console: the library's key material destroyed.
+void shutDownCommand(Library& library);
+
+}  // namespace varkel::admin

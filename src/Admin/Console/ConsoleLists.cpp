@@ -1,0 +1,94 @@
+#include "ConsoleLists.h"
+
+#include "File.h"
+#include "Library.h"
+#include "LockList.h"
+#include "Replacement.h"
+#include "SystemFileNames.h"
+#include "SystemFiles.h"
+#include "WinPath.h"
+
+#include <algorithm>
+
+namespace varkel::admin {
+using namespace shared;
+
+void lockPickedFile(const NetworkFolder& network, const std::string& document) {
+    ListGuard guard(network.path());
+    // Named as the launchers name it, so that a hand lock holds whatever spelling was picked.
+    appendLine(network.file(kLockedFile), platform::canonicalPath(document, network.path()).path);
+}
+
+void deleteEntries(const NetworkFolder& network, const char* listFile, const char* transient,
+                   const std::vector<std::string>& selected) {
+    const std::string list = network.file(listFile);
+    ListGuard guard(network.path());
+    if (platform::fileExists(list) && platform::fileLength(list) > 0)
+        rewriteWithout(list, network.file(transient), selected, Replace::DeleteAndRename);
+    if (std::string_view(listFile) == kLockedFile) dropHolders(network.path(), selected);
+}
+
+std::vector<std::string> currentFiles(const NetworkFolder& network) { return presentEntries(network.file(kFilesFile)); }
+
+// Read without the guard, as the lists always were: the holder record is replaced in one
+// rename, so a reader sees it whole.
+std::vector<LockView> lockedFiles(const NetworkFolder& network) {
+    const std::vector<std::string> entries = presentEntries(network.file(kLockedFile));
+    if (entries.empty()) return {};
+    const int64_t now = networkFolderClock(network.path())
+                            .value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+    return describeLocks(entries, readHolders(network.path()), now);
+}
+
+std::optional<std::string> liveLocksQuestion(const NetworkFolder& network,
+                                             const std::optional<std::vector<std::string>>& entries) {
+    std::string live;
+    int count = 0;
+    for (const LockView& lock : lockedFiles(network)) {
+        if (!lock.holder || lock.stale) continue;
+        if (entries && std::find(entries->begin(), entries->end(), lock.document) == entries->end()) continue;
+        live += "\r\n" + lock.text;
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return std::string(count == 1 ? "This document is" : "These documents are") +
+           " open in a launcher that is still running:" + live + "\r\n\r\nUnlocking " +
+           (count == 1 ? "it" : "them") + " lets a second user open " + (count == 1 ? "it" : "them") +
+           " and one user's changes will be lost.  Unlock anyway?";
+}
+
+void lockAll(const NetworkFolder& network) {
+    ListGuard guard(network.path());
+    if (FilePresent(network.file(kFilesFile))) platform::copyFile(network.file(kFilesFile), network.file(kLockedFile));
+}
+
+void unlockAll(const NetworkFolder& network) {
+    ListGuard guard(network.path());
+    writeLines(network.file(kLockedFile), {});
+    dropAllHolders(network.path());
+}
+
+size_t documentsUnderOtherKey(const NetworkFolder& network, const std::string& key) {
+    const std::string current = network.keyInForce();
+    if (current.empty() || current == key) return 0;
+    return currentFiles(network).size();
+}
+
+std::string keyChangeQuestion(size_t registered) {
+    const bool one = registered == 1;
+    return std::to_string(registered) + " encrypted document" + (one ? "" : "s") + " in Current Files " +
+           (one ? "is" : "are") +
+           " encrypted under the current key and cannot be opened under the new key until " +
+           (one ? "it is" : "they are") +
+           " converted with \"Convert Encrypted Files to New Key...\".  Are you sure you want to set the new key?";
+}
+
+void setKey(const NetworkFolder& network, Library& library, const std::string& key) {
+    replaceListFile(network.file(kKeyFile), {key});
+    std::string SdkArg = key;
+    library.genBinaryKeys(SdkArg);
+}
+
+}  // namespace varkel::admin

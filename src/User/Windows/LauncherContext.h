@@ -1,0 +1,19 @@
+// Everything the launcher's windows work with, made once in main and handed to them: the cipher
+// library and the dialogs, and (for tests) what sees each step a cycle records.
+#pragma once
+
+#include "CycleRecord.h"
+#include "Dialogs.h"
+#include "Library.h"
+
+#include <functional>
+
+namespace varkel::user {
+
+struct LauncherContext {
+    shared::Library& library;
+    shared::Dialogs& dialogs;
+    std::function<void(CycleStep)> recorded = {};
+};
+
+}  // namespace varkel::user
