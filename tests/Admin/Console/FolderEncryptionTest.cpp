@@ -2,7 +2,6 @@
 // command killed at any point is finished at the next start with no document lost, left
 // plain, registered twice or encrypted twice.
 #include "CodePage.h"
-#include "Console.h"
 #include "FolderEncryption.h"
 #include "KillPoints.h"
 #include "Library.h"
@@ -24,8 +23,11 @@ using namespace killtest;
 using varkel::test::randomBytes;
 using varkel::test::readBytes;
 using varkel::test::writeBytes;
+using shared::commandName;
+using shared::kScratchSuffix;
 
 const std::string kKey = "314159265358979323";
+const std::string NetworkPath = "N:\\";
 
 // The system's files as a network folder that is also the folder encrypted holds them.
 const std::map<std::string, std::string> kSystemFiles = {
@@ -62,13 +64,11 @@ protected:
     void SetUp() override {
         ScratchFolder::SetUp();
         share = mapNetworkDrive("Sub");
-        resetConsoleVariables();
-        NetworkPath = "N:\\";
         for (const auto& [name, bytes] : kSystemFiles) writeBytes(share / name, bytes);
     }
     void TearDown() override {
         std::string none;
-        Library().VrkShutDown(none);
+        shared::Library().shutDown(none);
         ScratchFolder::TearDown();
     }
     // Three plain documents beside the system files, one already registered under another case.
@@ -90,15 +90,23 @@ protected:
                 .plainInMemory = !plainOnDisk};
     }
     size_t encryptAll(const EncryptionHooks& hooks = {}, const EncryptionOptions& options = inPairs()) {
+        return encryptAllWith(library, hooks, options);
+    }
+    static size_t encryptAllWith(shared::Library& with, const EncryptionHooks& hooks = {},
+                                 const EncryptionOptions& options = inPairs()) {
         const FolderPlan plan = planFolder("N:\\", NetworkPath, shared::readLines("N:\\Files.dat"));
-        return runEncryption(beginEncryption(NetworkPath, kKey, plan.toEncrypt), hooks, options);
+        return runEncryption(with, beginEncryption(with, NetworkPath, kKey, plan.toEncrypt), hooks, options);
+    }
+    // What the console does at its next start.
+    void startConsoleAgain() {
+        if (auto journal = findInterruptedEncryption(library)) runEncryption(library, std::move(*journal));
     }
     // The bytes a document decrypts to under the key, through a scratch file in the working folder.
     static std::string decrypted(const std::string& bytes) {
         writeBytes("check.in", bytes);
         std::string key = kKey, command = "check.in check.out";
-        EXPECT_EQ(Library().VrkGenBinaryKeys(key), 0);
-        EXPECT_EQ(Library().VrkBinaryFileDec(command), 0);
+        shared::Library().genBinaryKeys(key);
+        shared::Library().binaryFileDec(command);
         const std::string plain = readBytes("check.out");
         fs::remove("check.in");
         fs::remove("check.out");
@@ -147,6 +155,7 @@ protected:
     }
 
     fs::path share;
+    shared::Library library;
     std::map<std::string, std::string> plains;
     std::vector<std::string> documents;
 };
@@ -214,7 +223,7 @@ TEST_F(FolderEncryptionTest, AFolderPickedUnderAnotherSpellingEncryptsNothingTwi
     const std::string throughDriveC = "C:" + (share / "Sub").string() + "\\";
     const FolderPlan first = planFolder(throughDriveC, NetworkPath, {});
     EXPECT_EQ(first.toEncrypt, std::vector<std::string>{"N:\\Sub\\x.doc"});
-    runEncryption(beginEncryption(NetworkPath, kKey, first.toEncrypt), {}, inPairs());
+    runEncryption(library, beginEncryption(library, NetworkPath, kKey, first.toEncrypt), {}, inPairs());
     EXPECT_EQ(shared::readLines("N:\\Files.dat"), std::vector<std::string>{"N:\\Sub\\x.doc"});
     for (const std::string& spelling : {std::string("n:\\SUB\\"), throughDriveC, std::string("N:\\Sub\\")}) {
         const FolderPlan again = planFolder(spelling, NetworkPath, shared::readLines("N:\\Files.dat"));
@@ -227,16 +236,16 @@ TEST_F(FolderEncryptionTest, ADocumentRegisteredMeanwhileUnderAnotherCaseIsNotLi
     addStandardDocuments();
     const FolderPlan plan = planFolder("N:\\", NetworkPath, shared::readLines("N:\\Files.dat"));
     shared::appendLine("N:\\Files.dat", "n:\\A.DOC");  // a launcher registered it meanwhile
-    runEncryption(beginEncryption(NetworkPath, kKey, plan.toEncrypt));
+    runEncryption(library, beginEncryption(library, NetworkPath, kKey, plan.toEncrypt));
     const auto lines = shared::readLines("N:\\Files.dat");
     EXPECT_EQ(lines, (std::vector<std::string>{"N:\\LISTED.DOC", "n:\\A.DOC", "N:\\b report.xls", "N:\\c.txt"}));
 }
 
 // A library whose second file encryption writes half its output and then fails.
-class FailingLibrary : public Library {
-public:
-    int32_t VrkBinaryFileEnc(std::string& cmd) override {
-        if (++calls_ != 2) return Library::VrkBinaryFileEnc(cmd);
+class FailingLibrary : public shared::Library {
+protected:
+    int32_t status(shared::Operation operation, std::string& cmd) override {
+        if (operation != shared::Operation::VrkBinaryFileEnc || ++calls_ != 2) return Library::status(operation, cmd);
         writeBytes(kCipherCopy, "half");
         return platform::kDiskFull;
     }
@@ -250,15 +259,13 @@ private:
 TEST_F(FolderEncryptionTest, AFailureLeavesTheRestPlainAndUnregisteredAndNoJournal) {
     addStandardDocuments();
     FailingLibrary failing;
-    Library::install(&failing);
-    EXPECT_EQ(test::errorOf([&] { encryptAll(); }), platform::kDiskFull);
-    Library::install(nullptr);
+    EXPECT_EQ(test::errorOf([&] { encryptAllWith(failing); }), platform::kDiskFull);
     EXPECT_EQ(shared::readLines("N:\\Files.dat"), (std::vector<std::string>{"N:\\LISTED.DOC", "N:\\a.doc"}));
     EXPECT_EQ(decrypted(readBytes(share / "a.doc")), plains["N:\\a.doc"]);
     EXPECT_EQ(readBytes(share / "b report.xls"), plains["N:\\b report.xls"]);
     EXPECT_EQ(readBytes(share / "c.txt"), plains["N:\\c.txt"]);
     expectNoRemains();  // nothing for the next start to fail on again
-    EXPECT_FALSE(findInterruptedEncryption());
+    EXPECT_FALSE(findInterruptedEncryption(library));
 }
 
 // A scratch copy that cannot be written beside a document (here a folder has its name) is the
@@ -281,7 +288,7 @@ TEST_F(FolderEncryptionTest, AScratchCopyThatCannotBeWrittenEndsTheCommandLikeAF
         EXPECT_TRUE(decrypted(readBytes(share / "c.txt")) == plains["N:\\c.txt"]);
     }
     expectNoRemains();
-    EXPECT_FALSE(findInterruptedEncryption());
+    EXPECT_FALSE(findInterruptedEncryption(library));
 }
 
 // ---- Killed at any moment -------------------------------------------------------------
@@ -309,12 +316,12 @@ class KilledFolderEncryptionTest : public FolderEncryptionTest, public ::testing
 
 TEST_P(KilledFolderEncryptionTest, TheNextStartFinishesWithNoDocumentLostOrEncryptedTwice) {
     addStandardDocuments();
-    ASSERT_TRUE(runInDyingChild(GetParam(), [this](std::function<void()> step) {
+    ASSERT_TRUE(runInDyingChild(GetParam(), [this](shared::Library& dying, std::function<void()> step) {
         EncryptionHooks hooks;
         hooks.afterStep = [&](std::string_view) { step(); };
-        encryptAll(hooks, inPairs(GetParam().workers, GetParam().plainOnDisk));
+        encryptAllWith(dying, hooks, inPairs(GetParam().workers, GetParam().plainOnDisk));
     }));
-    if (auto journal = findInterruptedEncryption()) runEncryption(std::move(*journal));  // the next start
+    startConsoleAgain();
 
     const Figures figures = checkDocuments();
     EXPECT_EQ(figures.checked, 3);
@@ -335,17 +342,17 @@ INSTANTIATE_TEST_SUITE_P(EveryPoint, KilledFolderEncryptionTest,
 // The kill points cover every step and library call. With the plaintext in memory no file of
 // the working folder ever holds a document's plaintext; on disk only the owner may read it.
 TEST_F(FolderEncryptionTest, TheKillPointsCoverEveryStepAndLibraryCall) {
-    struct Counting : Library {
+    struct Counting : shared::Library {
         int calls = 0;
-        int32_t VrkGenBinaryKeys(std::string& a) override { return ++calls, Library::VrkGenBinaryKeys(a); }
-        int32_t VrkBinaryFileEnc(std::string& a) override { return ++calls, Library::VrkBinaryFileEnc(a); }
-        int32_t VrkKillFile(std::string& a) override { return ++calls, Library::VrkKillFile(a); }
+        int32_t status(shared::Operation operation, std::string& a) override {
+            if (operation != shared::Operation::VrkShutDown) ++calls;
+            return Library::status(operation, a);
+        }
     };
     for (const bool plainOnDisk : {false, true}) {
         SCOPED_TRACE(plainOnDisk ? "plaintext on disk" : "plaintext in memory");
         addStandardDocuments();
         Counting counting;
-        Library::install(&counting);
         int steps = 0;
         EncryptionHooks hooks;
         hooks.afterStep = [&](std::string_view step) {
@@ -359,8 +366,7 @@ TEST_F(FolderEncryptionTest, TheKillPointsCoverEveryStepAndLibraryCall) {
                 EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
             }
         };
-        encryptAll(hooks, inPairs(0, plainOnDisk));
-        Library::install(nullptr);
+        encryptAllWith(counting, hooks, inPairs(0, plainOnDisk));
         EXPECT_EQ(steps, kSteps);
         EXPECT_EQ(counting.calls, plainOnDisk ? kLibraryCallsPlainOnDisk : kLibraryCalls);
         expectNoRemains();
@@ -369,17 +375,17 @@ TEST_F(FolderEncryptionTest, TheKillPointsCoverEveryStepAndLibraryCall) {
 
 TEST_F(FolderEncryptionTest, KilledAgainWhileFinishingTheNextStartStillFinishes) {
     addStandardDocuments();
-    ASSERT_TRUE(runInDyingChild({.step = 9}, [this](std::function<void()> step) {  // inside the second document
+    ASSERT_TRUE(runInDyingChild({.step = 9}, [](shared::Library& dying, std::function<void()> step) {
+        EncryptionHooks hooks;  // killed inside the second document
+        hooks.afterStep = [&](std::string_view) { step(); };
+        encryptAllWith(dying, hooks);
+    }));
+    ASSERT_TRUE(runInDyingChild({.step = 3}, [](shared::Library& dying, std::function<void()> step) {
         EncryptionHooks hooks;
         hooks.afterStep = [&](std::string_view) { step(); };
-        encryptAll(hooks);
+        runEncryption(dying, *findInterruptedEncryption(dying), hooks, inPairs());
     }));
-    ASSERT_TRUE(runInDyingChild({.step = 3}, [](std::function<void()> step) {
-        EncryptionHooks hooks;
-        hooks.afterStep = [&](std::string_view) { step(); };
-        runEncryption(*findInterruptedEncryption(), hooks, inPairs());
-    }));
-    if (auto journal = findInterruptedEncryption()) runEncryption(std::move(*journal));
+    startConsoleAgain();
     const Figures figures = checkDocuments();
     EXPECT_EQ(figures.lost + figures.doubled + figures.plain, 0);
     expectEachRegisteredOnce();

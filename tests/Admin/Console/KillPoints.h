@@ -19,21 +19,19 @@
 
 namespace varkel::admin::killtest {
 
-// In the child: the real library, but the process dies in call number `killAt`.
-class DyingLibrary : public Library {
+// In the child: the real library, but the process dies in call number `killAt`. The closing
+// shut-down is not counted: a command never makes it.
+class DyingLibrary : public shared::Library {
 public:
     explicit DyingLibrary(int killAt) : killAt_(killAt) {}
-    int32_t VrkGenBinaryKeys(std::string& keystr) override { return call(keystr, &Library::VrkGenBinaryKeys); }
-    int32_t VrkBinaryFileEnc(std::string& cmd) override { return call(cmd, &Library::VrkBinaryFileEnc); }
-    int32_t VrkBinaryFileDec(std::string& cmd) override { return call(cmd, &Library::VrkBinaryFileDec); }
-    int32_t VrkKillFile(std::string& cmd) override { return call(cmd, &Library::VrkKillFile, true); }
 
-private:
-    int32_t call(std::string& arg, int32_t (Library::*real)(std::string&), bool wipes = false) {
+protected:
+    int32_t status(shared::Operation operation, std::string& arg) override {
         namespace fs = std::filesystem;
-        if (++calls_ != killAt_) return (Library().*real)(arg);
+        if (operation == shared::Operation::VrkShutDown || ++calls_ != killAt_) return Library::status(operation, arg);
+        const bool wipes = operation == shared::Operation::VrkKillFile;
         const std::string target = wipes ? arg : outputOf(arg);
-        if (!wipes) (Library().*real)(arg);
+        if (!wipes) Library::status(operation, arg);
         if (!target.empty() && fs::exists(platform::hostPath(target))) {
             const fs::path host = platform::hostPath(target);
             const auto size = fs::file_size(host);
@@ -48,6 +46,8 @@ private:
         ::raise(SIGKILL);
         return 0;
     }
+
+private:
     // The second name of a file command ("in out" or "in \"out with blanks\"").
     static std::string outputOf(const std::string& cmd) {
         if (!cmd.empty() && cmd.back() == '"') {
@@ -88,15 +88,15 @@ inline std::string killPointName(const KillPoint& point) {
            (point.workers > 0 ? "WithWorkers" : "") + (point.plainOnDisk ? "PlainOnDisk" : "");
 }
 
-// Runs `command` in a child process that dies at `point`; `command` gets the step hook to call
-// after each step. True when the child died as planned.
-inline bool runInDyingChild(const KillPoint& point, const std::function<void(std::function<void()>)>& command) {
+// Runs `command` in a child process that dies at `point`; `command` gets the library to call
+// and the step hook to call after each step. True when the child died as planned.
+inline bool runInDyingChild(const KillPoint& point,
+                            const std::function<void(shared::Library&, std::function<void()>)>& command) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         DyingLibrary dying(point.libraryCall);
-        Library::install(&dying);
         int steps = 0;
-        command([&] {
+        command(dying, [&] {
             if (++steps == point.step) ::raise(SIGKILL);
         });
         ::_exit(0);

@@ -4,6 +4,7 @@
 // failed, 2 when it said it cannot run, 3 when it showed no application button.
 #include "Dialogs.h"
 #include "Form1.h"
+#include "Library.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -35,10 +36,11 @@ public:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     ReportingDialogs dialogs;
-    varkel::shared::Dialogs::install(&dialogs);
+    varkel::shared::Library library;
+    varkel::user::LauncherContext context{library, dialogs};
     int shown = 0;
     {
-        varkel::user::Form1 window;
+        varkel::user::Form1 window(context);
         for (int slot = 1; slot <= 14; ++slot) {  // the application buttons
             const auto* button = window.findChild<QPushButton*>(QStringLiteral("Command%1").arg(slot));
             if (button == nullptr || button->isHidden()) continue;

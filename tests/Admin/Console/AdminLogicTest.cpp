@@ -1,5 +1,4 @@
 // The console's logic without windows: keys and the pickers' browsing.
-#include "Console.h"
 #include "KeyGeneration.h"
 #include "Library.h"
 #include "SecureRandom.h"

@@ -1,5 +1,4 @@
 // The file logic of transfer and restore, without windows.
-#include "Console.h"
 #include "SystemTransfer.h"
 #include "TestSupport.h"
 
@@ -49,8 +48,6 @@ protected:
         fs::create_directories(share);
         fs::create_directories(out);
         mapDrives("N: " + share.string() + "\nD: " + (root() / "d").string() + "\n");
-        resetConsoleVariables();
-        NetworkPath = "N:\\";
     }
     static std::set<std::string> names(const fs::path& folder) {
         std::set<std::string> all;
@@ -58,6 +55,7 @@ protected:
         return all;
     }
 
+    const NetworkFolder network{"N:\\"};
     fs::path share;
     fs::path out;
 };
@@ -103,7 +101,7 @@ TEST_F(SystemTransferFiles, AnOldSecondNameOfTheKeyInTheFolderDoesNotCostTheKey)
     // the copy through that name would empty the original it copies from.
     writeBytes(share / "key.dat", "271828182845\r\n");
     fs::create_hard_link(share / "key.dat", out / "key.dat");
-    const TransferOutcome outcome = transferSystemFiles("D:\\Out");
+    const TransferOutcome outcome = transferSystemFiles(network, "D:\\Out");
     EXPECT_EQ(outcome.next, TransferOutcome::Next::EndConsole);
     EXPECT_EQ(readBytes(out / "key.dat"), "271828182845\r\n");
     EXPECT_FALSE(fs::exists(share / "key.dat"));
@@ -113,7 +111,7 @@ TEST_F(SystemTransferFiles, ARestoreThatStopsPartWayNamesWhatIsBackAndReloads) {
     for (const char* name : {"key.dat", "Files.dat", "apps.dat", "keys.dat"})
         writeBytes(out / name, std::string(name) + "\r\n");
     fs::create_directories(share / "apps.dat");  // cannot be replaced by a file
-    const TransferOutcome outcome = restoreSystemFiles("D:\\Out");
+    const TransferOutcome outcome = restoreSystemFiles(network, "D:\\Out");
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"The System Files could not all be restored from D:\\Out\\ "
                                                          "(apps.dat: Path/File access error).  Restored: key.dat, "
                                                          "Files.dat."});

@@ -1,13 +1,13 @@
 // Converting the registered documents to a new key: the result, what is left out, that no
 // plaintext reaches the network folder, and that a conversion killed at any point is finished
 // at the next start without losing or double-converting a document.
-#include "Console.h"
 #include "Conversion.h"
 #include "FolderEncryption.h"
 #include "KillPoints.h"
 #include "Library.h"
 #include "WorkingCopies.h"
 #include "LockList.h"
+#include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
 #include "WinPath.h"
@@ -27,6 +27,8 @@ using test::randomBytes;
 using test::readBytes;
 using test::writeBytes;
 using namespace killtest;
+using shared::commandName;
+using shared::kScratchSuffix;
 
 const std::string kOldKey = "123456789123456789";
 const std::string kNewKey = "987654321987654321";
@@ -36,16 +38,18 @@ const std::string kNewKey = "987654321987654321";
 constexpr int kSteps = 3 * 6 + 3;
 constexpr int kLibraryCalls = 3 * 5 + 1;
 
+const std::string NetworkPath = "N:\\";
+
 void setUpKey(const std::string& key) {
-    SdkArg = key;
-    genBinaryKeys(SdkArg);
+    std::string SdkArg = key;
+    shared::Library().genBinaryKeys(SdkArg);
 }
 
 // The plain bytes of an encrypted file under `key`, through a scratch file in the working folder.
 std::string decryptedUnder(const std::string& key, const std::string& document) {
     setUpKey(key);
-    SdkArg = commandName(document) + " check.tmp";
-    binaryFileDec(SdkArg);
+    std::string SdkArg = commandName(document) + " check.tmp";
+    shared::Library().binaryFileDec(SdkArg);
     const std::string plain = readBytes("check.tmp");
     fs::remove("check.tmp");
     return plain;
@@ -56,13 +60,11 @@ protected:
     void SetUp() override {
         ScratchFolder::SetUp();
         share = mapNetworkDrive("sub folder");
-        resetConsoleVariables();
-        NetworkPath = "N:\\";
         writeBytes(share / "key.dat", kOldKey + "\r\n");
     }
     void TearDown() override {
         std::string none;
-        Library().VrkShutDown(none);
+        shared::Library().shutDown(none);
         ScratchFolder::TearDown();
     }
 
@@ -71,8 +73,8 @@ protected:
         writeBytes(host, plain);
         const std::string name = platform::windowsPath(host);
         setUpKey(kOldKey);
-        SdkArg = commandName(name);
-        binaryFileEnc(SdkArg);
+        std::string SdkArg = commandName(name);
+        shared::Library().binaryFileEnc(SdkArg);
         plains[name] = plain;
         return name;
     }
@@ -85,10 +87,14 @@ protected:
     }
     ConversionResult convertAll(bool allowDriveC = true, const ConversionHooks& hooks = {},
                                 const PipelineOptions& pipeline = {}) {
+        return convertAllWith(library, allowDriveC, hooks, pipeline);
+    }
+    ConversionResult convertAllWith(shared::Library& with, bool allowDriveC = true, const ConversionHooks& hooks = {},
+                                    const PipelineOptions& pipeline = {}) {
         setUpKey(kOldKey);
-        ConversionStart start = beginConversion(NetworkPath, kOldKey, kNewKey, allowDriveC);
+        ConversionStart start = beginConversion(with, NetworkPath, kOldKey, kNewKey, allowDriveC);
         EXPECT_TRUE(start.journal) << "refused";
-        return start.journal ? runConversion(std::move(*start.journal), hooks, pipeline) : ConversionResult{};
+        return start.journal ? runConversion(with, std::move(*start.journal), hooks, pipeline) : ConversionResult{};
     }
     void expectUnder(const std::string& key, const std::string& document) {
         EXPECT_EQ(decryptedUnder(key, document), plains.at(document)) << document;
@@ -105,6 +111,7 @@ protected:
     }
 
     fs::path share;
+    shared::Library library;
     std::map<std::string, std::string> plains;
     std::string a, b, c;
     std::vector<std::string> registered;
@@ -164,7 +171,7 @@ TEST_F(ConversionTest, ADocumentAUserHoldsStopsTheConversionBeforeAnythingChange
 
     // Locked after the check, while the conversion takes its own locks: still nothing changes.
     setUpKey(kOldKey);
-    const ConversionStart start = beginConversion(NetworkPath, kOldKey, kNewKey, true);
+    const ConversionStart start = beginConversion(library, NetworkPath, kOldKey, kNewKey, true);
     EXPECT_FALSE(start.journal);
     EXPECT_EQ(start.locked, std::vector<std::string>{b});
     EXPECT_EQ(shared::readLines("N:\\Locked.dat"), std::vector<std::string>{userLock});  // only the user's
@@ -226,16 +233,16 @@ TEST_F(ConversionTest, AnEntryThatCannotBeReachedIsSkippedAndNamed) {
 
 // The real library, but its second decryption or encryption fails, as one of a folder the
 // console may not read would.
-class RefusingLibrary : public Library {
+class RefusingLibrary : public shared::Library {
 public:
     explicit RefusingLibrary(bool onDecrypt) : onDecrypt_(onDecrypt) {}
-    int32_t VrkBinaryFileDec(std::string& cmd) override {
-        if (onDecrypt_ && ++calls_ == 2) return platform::kPermissionDenied;
-        return Library::VrkBinaryFileDec(cmd);
-    }
-    int32_t VrkBinaryFileEnc(std::string& cmd) override {
-        if (!onDecrypt_ && ++calls_ == 2) return platform::kPermissionDenied;
-        return Library::VrkBinaryFileEnc(cmd);
+
+protected:
+    int32_t status(shared::Operation operation, std::string& cmd) override {
+        const shared::Operation refused =
+            onDecrypt_ ? shared::Operation::VrkBinaryFileDec : shared::Operation::VrkBinaryFileEnc;
+        if (operation == refused && ++calls_ == 2) return platform::kPermissionDenied;
+        return Library::status(operation, cmd);
     }
 
 private:
@@ -252,12 +259,9 @@ TEST_F(ConversionTest, ADocumentThatCannotBeConvertedStaysUnderTheOldKeyAndIsNam
         writeBytes(share / "key.dat", kOldKey + "\r\n");
         const fs::path blocked = share / "sub folder" / ("b report.xls" + std::string(kScratchSuffix));
         RefusingLibrary refusing(failing == std::string("decrypting"));
-        if (failing == std::string("writing"))
-            fs::create_directory(blocked);
-        else
-            Library::install(&refusing);
-        const ConversionResult result = convertAll();
-        Library::install(nullptr);
+        const bool writing = failing == std::string("writing");
+        if (writing) fs::create_directory(blocked);
+        const ConversionResult result = writing ? convertAll() : convertAllWith(refusing);
         fs::remove(blocked);
         EXPECT_EQ(result.converted, 2);
         EXPECT_EQ(result.unreachable, std::vector<std::string>{b});
@@ -319,16 +323,18 @@ TEST_F(ConversionTest, NoPlaintextReachesTheNetworkFolderAndDocumentsStayLocked)
 // Runs the whole conversion in a child process that dies at `point`; true when it died.
 bool convertInDyingChild(const KillPoint& point) {
     setUpKey(kOldKey);
-    return runInDyingChild(point, [&point](std::function<void()> step) {
+    return runInDyingChild(point, [&point](shared::Library& library, std::function<void()> step) {
         ConversionHooks hooks;
         hooks.afterStep = [&](std::string_view) { step(); };
-        runConversion(*beginConversion(NetworkPath, kOldKey, kNewKey, true).journal, hooks, {.workers = point.workers});
+        runConversion(library, *beginConversion(library, NetworkPath, kOldKey, kNewKey, true).journal, hooks,
+                      {.workers = point.workers});
     });
 }
 
 // What the console does at its next start.
 void startConsoleAgain() {
-    if (auto journal = findInterruptedConversion()) runConversion(std::move(*journal));
+    shared::Library library;
+    if (auto journal = findInterruptedConversion(library)) runConversion(library, std::move(*journal));
 }
 
 class KilledConversionTest : public ConversionTest, public ::testing::WithParamInterface<KillPoint> {};
@@ -360,7 +366,7 @@ TEST_F(ConversionTest, KilledAgainWhileFinishingTheNextStartStillFinishes) {
         hooks.afterStep = [&](std::string_view) {
             if (++steps == 2) ::raise(SIGKILL);
         };
-        runConversion(*findInterruptedConversion(), hooks, {.workers = 0});
+        runConversion(library, *findInterruptedConversion(library), hooks, {.workers = 0});
         ::_exit(0);
     }
     int status = 0;
@@ -374,13 +380,13 @@ TEST_F(ConversionTest, KilledAgainWhileFinishingTheNextStartStillFinishes) {
 TEST_F(ConversionTest, AJournalCutShortByACrashCountsOnlyWholeLines) {
     addStandardDocuments();
     ASSERT_TRUE(convertInDyingChild({.step = 5}));  // the first document is marked converted
-    auto journal = findInterruptedConversion();
+    auto journal = findInterruptedConversion(library);
     ASSERT_TRUE(journal);
     EXPECT_EQ(journal->converted, (std::vector<bool>{true, false, false}));
     // A mark for the second document cut inside its name does not count.
     const std::string partial = "converted 1 " + b.substr(0, b.size() - 3);
     writeBytes(kJournalFile, readBytes(kJournalFile) + partial);
-    EXPECT_EQ(findInterruptedConversion()->converted, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(findInterruptedConversion(library)->converted, (std::vector<bool>{true, false, false}));
     startConsoleAgain();
     for (const auto& document : registered) expectUnder(kNewKey, document);
 }
