@@ -7,6 +7,7 @@
 
 #include "Conversion.h"
 #include "FolderEncryption.h"
+#include "Library.h"
 #include "LockList.h"
 #include "SystemFiles.h"
 
@@ -71,7 +72,7 @@ protected:
     std::optional<admin::ConversionJournal> beginConversionBetweenCycles() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
-            admin::ConversionStart start = admin::beginConversion("N:\\", kShareKey, kNewKey, false);
+            admin::ConversionStart start = admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false);
             if (start.journal) return start.journal;
             ++refusals_;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -86,6 +87,7 @@ protected:
         return count;
     }
     int refusals_ = 0;
+    shared::Library library_;
 
 private:
     bool consoleStarted_ = false;
@@ -99,12 +101,12 @@ TEST_F(ConsoleOnShare, EveryDocumentDecryptsUnderTheCurrentKeyWhileLaunchersWork
 
     const admin::FolderPlan plan = admin::planFolder("N:\\New\\", "N:\\", shared::readLines("N:\\Files.dat"));
     ASSERT_EQ(plan.toEncrypt.size(), static_cast<size_t>(kNewDocuments));
-    EXPECT_EQ(admin::runEncryption(admin::beginEncryption("N:\\", kShareKey, plan.toEncrypt)),
+    EXPECT_EQ(admin::runEncryption(library_, admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt)),
               static_cast<size_t>(kNewDocuments));
 
     std::optional<admin::ConversionJournal> journal = beginConversionBetweenCycles();
     ASSERT_TRUE(journal.has_value()) << "the launchers never let the conversion start";
-    const admin::ConversionResult converted = admin::runConversion(std::move(*journal));
+    const admin::ConversionResult converted = admin::runConversion(library_, std::move(*journal));
     EXPECT_EQ(converted.converted, kNewDocuments + 2);
     EXPECT_TRUE(converted.unreachable.empty()) << ::testing::PrintToString(converted.unreachable);
 
@@ -156,23 +158,23 @@ TEST_F(ConsoleOnShare, AConsoleKilledPartWayIsFinishedByItsNextStart) {
     ASSERT_TRUE(killedAtStep(40, [&](auto afterStep) {
         admin::EncryptionHooks hooks;
         hooks.afterStep = afterStep;
-        admin::runEncryption(admin::beginEncryption("N:\\", kShareKey, plan.toEncrypt), hooks);
+        admin::runEncryption(library_, admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt), hooks);
     }));
-    auto encryption = admin::findInterruptedEncryption();
+    auto encryption = admin::findInterruptedEncryption(library_);
     ASSERT_TRUE(encryption.has_value());
-    admin::runEncryption(std::move(*encryption));
+    admin::runEncryption(library_, std::move(*encryption));
     for (int i = 0; i < kNewDocuments; ++i)
         EXPECT_EQ(decryptOnServer("New/" + newName(i)), original(newName(i)) + randomBytes(4096, i)) << i;
     EXPECT_EQ(shared::readLines("N:\\Files.dat").size(), static_cast<size_t>(kNewDocuments + 2));
 
-    ASSERT_TRUE(killedAtStep(60, [](auto afterStep) {
+    ASSERT_TRUE(killedAtStep(60, [this](auto afterStep) {
         admin::ConversionHooks hooks;
         hooks.afterStep = afterStep;
-        admin::runConversion(*admin::beginConversion("N:\\", kShareKey, kNewKey, false).journal, hooks);
+        admin::runConversion(library_, *admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false).journal, hooks);
     }));
-    auto conversion = admin::findInterruptedConversion();
+    auto conversion = admin::findInterruptedConversion(library_);
     ASSERT_TRUE(conversion.has_value());
-    EXPECT_EQ(admin::runConversion(std::move(*conversion)).unreachable, std::vector<std::string>{});
+    EXPECT_EQ(admin::runConversion(library_, std::move(*conversion)).unreachable, std::vector<std::string>{});
     EXPECT_EQ(shared::readFirstEntry("N:\\key.dat"), kNewKey);
     for (int i = 0; i < kNewDocuments; ++i)
         EXPECT_EQ(decryptOnServer("New/" + newName(i), kNewKey), original(newName(i)) + randomBytes(4096, i)) << i;

@@ -25,10 +25,10 @@ public:
     std::vector<std::string> messages;
 };
 
-// A program's main window, started and closed again.
+// A program's main window, started with `dialogs` and closed again.
 struct Program {
     const char* name;
-    std::function<void()> startAndClose;
+    std::function<void(shared::Dialogs& dialogs)> startAndClose;
 };
 
 class StartUpWarning : public ShareTest, public ::testing::WithParamInterface<Program> {
@@ -46,11 +46,9 @@ protected:
         const char* config = std::getenv("XDG_CONFIG_HOME");
         previousConfig_ = config == nullptr ? "" : config;
         ::setenv("XDG_CONFIG_HOME", machine(0).config.c_str(), 1);
-        shared::Dialogs::install(&dialogs_);
     }
     void TearDown() override {
         if (previous_.empty()) return;
-        shared::Dialogs::install(nullptr);
         ::setenv("XDG_CONFIG_HOME", previousConfig_.c_str(), 1);
         fs::current_path(previous_);
     }
@@ -62,7 +60,7 @@ private:
 };
 
 TEST_P(StartUpWarning, SaysOnceWhatTheMountLacks) {
-    GetParam().startAndClose();
+    GetParam().startAndClose(dialogs_);
     const std::string cache = shareVariable("CACHE");
     if (cache == "uncached") {
         EXPECT_EQ(dialogs_.messages, std::vector<std::string>{});
@@ -78,14 +76,19 @@ TEST_P(StartUpWarning, SaysOnceWhatTheMountLacks) {
 
 const Program kPrograms[] = {
     {"Launcher",
-     [] {
-         user::Form1 window;
+     [](shared::Dialogs& dialogs) {
+         shared::Library library;
+         user::LauncherContext context{library, dialogs};
+         user::Form1 window(context);
          window.show();
          window.close();
      }},
     {"Console",
-     [] {
-         admin::MainWindow window;
+     [](shared::Dialogs& dialogs) {
+         shared::Library library;
+         admin::Pickers pickers;
+         admin::ConsoleContext context{library, dialogs, pickers, {}};
+         admin::MainWindow window(context);
          window.show();
          window.close();
      }},

@@ -37,12 +37,6 @@ public:
     }
 };
 
-varkel::user::CycleStep g_killAt;
-
-void killAtStep(varkel::user::CycleStep step) {
-    if (step == g_killAt) ::raise(SIGKILL);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -52,7 +46,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     varkel::platform::terminationSignalDescriptor();
     PrintedDialogs dialogs;
-    varkel::shared::Dialogs::install(&dialogs);
+    varkel::shared::Library library;
+    LauncherContext context{library, dialogs};
     bool newDocument = false;
     varkel::user::WaitTimes times{.poll = std::chrono::milliseconds(20), .settle = std::chrono::milliseconds(300),
                                   .handOff = std::chrono::milliseconds(4000)};
@@ -62,11 +57,14 @@ int main(int argc, char* argv[]) {
             times.heartbeat = std::chrono::milliseconds(std::atoi(argv[a + 1]));
         if (std::strcmp(argv[a], "--kill-at") != 0 || a + 1 >= argc) continue;
         const char* steps[] = {"opening", "editing", "encrypting", "written", "unlocking"};
-        for (size_t i = 0; i < std::size(steps); ++i)
-            if (std::strcmp(argv[a + 1], steps[i]) == 0) g_killAt = static_cast<CycleStep>(i);
-        setCycleStepObserver(&killAtStep);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            if (std::strcmp(argv[a + 1], steps[i]) != 0) continue;
+            context.recorded = [killAt = static_cast<CycleStep>(i)](CycleStep step) {
+                if (step == killAt) ::raise(SIGKILL);
+            };
+        }
     }
-    Form1 form;
+    Form1 form(context);
     form.setWaitTimes(times);
     form.endOnTerminationSignals();
     form.show();

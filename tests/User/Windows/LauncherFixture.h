@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "File.h"
 #include "Form1.h"
+#include "LauncherContext.h"
 #include "Library.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
@@ -40,6 +41,18 @@ public:
     bool answer = false;
 };
 
+// The real library, with each call seen first (by operation name) by `onCall`.
+class RecordingLibrary : public shared::Library {
+public:
+    std::function<void(std::string_view name)> onCall;
+
+protected:
+    int32_t status(shared::Operation operation, std::string& SdkArg) override {
+        if (onCall) onCall(shared::nameOf(operation));
+        return Library::status(operation, SdkArg);
+    }
+};
+
 inline const std::string kKey = "123456789";
 inline const std::string kMark = "PLAINTEXT-MARK-4711";
 
@@ -53,13 +66,7 @@ protected:
         editor_ = root() / "my apps" / "edit.sh";
         writeEditor("");
         writeBytes(share_ / "apps.dat", "Edit:" + platform::windowsPath(editor_) + "\r\n");
-        shared::Dialogs::install(&dialogs_);
-        setLibraryObserver([this](std::string_view name, const std::string&) { calls_.emplace_back(name); });
-    }
-    void TearDown() override {
-        setLibraryObserver(nullptr);
-        shared::Dialogs::install(nullptr);
-        ScratchFolder::TearDown();
+        library_.onCall = [this](std::string_view name) { calls_.emplace_back(name); };
     }
 
     // The application: checks it got one argument, runs `extra`, appends " edited" to the file.
@@ -102,7 +109,7 @@ protected:
         SdkObject sdk;
         std::string arg = key;
         ASSERT_EQ(sdk->VrkGenBinaryKeys(arg), 0);
-        arg = quotedName(platform::windowsPath(file));
+        arg = shared::commandName(platform::windowsPath(file));
         ASSERT_EQ(sdk->VrkBinaryFileEnc(arg), 0);
     }
     // The plaintext of the encrypted file at `file`, decrypted outside the working folder.
@@ -113,7 +120,7 @@ protected:
         SdkObject sdk;
         std::string arg = key;
         EXPECT_EQ(sdk->VrkGenBinaryKeys(arg), 0);
-        arg = quotedName(platform::windowsPath(file)) + " " + platform::windowsPath(out);
+        arg = shared::commandName(platform::windowsPath(file)) + " " + platform::windowsPath(out);
         EXPECT_EQ(sdk->VrkBinaryFileDec(arg), 0);
         return readBytes(out);
     }
@@ -125,7 +132,7 @@ protected:
     }
 
     std::unique_ptr<Form1> start() {
-        auto form = std::make_unique<Form1>();
+        auto form = std::make_unique<Form1>(context_);
         form->setWaitTimes(testTimes());
         form->show();
         return form;
@@ -177,6 +184,8 @@ protected:
     fs::path share_;
     fs::path editor_;
     RecordingDialogs dialogs_;
+    RecordingLibrary library_;
+    LauncherContext context_{library_, dialogs_};
     std::vector<std::string> calls_;
 };
 

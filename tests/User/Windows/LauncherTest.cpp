@@ -82,7 +82,7 @@ TEST_F(StartUp, AMissingOrEmptyApplicationListEndsTheProgramNamingTheFailure) {
     for (const bool empty : {false, true}) {
         if (empty) writeBytes(share_ / "apps.dat", ""); else fs::remove(share_ / "apps.dat");
         try {
-            Form1 form;
+            Form1 form(context_);
             ADD_FAILURE() << "started without an application list";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(empty ? "Input past end of file" : "File not found"), std::string::npos)

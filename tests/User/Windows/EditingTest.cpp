@@ -191,12 +191,12 @@ TEST_F(HandOff, ASaveDuringEncryptionIsEncryptedAgain) {
     const int32_t instance = platform::startProcess(platform::windowsPath(root() / "instance.sh"));
     auto form = start();
     pick(*form, {"Docs"}, "report.txt");
-    setLibraryObserver([this](std::string_view name, const std::string&) {
+    library_.onCall = [this](std::string_view name) {
         calls_.emplace_back(name);
         if (name != "VrkBinaryFileEnc" || fs::exists(root() / "go")) return;
         writeBytes(root() / "go", "");
         while (!fs::exists(root() / "saved")) QTest::qWait(5);
-    });
+    };
     QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
     EXPECT_EQ(decrypt(document), kMark + " first second");
     EXPECT_GE(callsOf("VrkBinaryFileEnc"), 2);
