@@ -60,9 +60,9 @@ TEST(KeyGenerationInput, MessagesFollowTheCountThenTheDigits) {
         const char* digits;
         std::string message;
     } cases[] = {
-        {"", " 18", count}, {"abc", " 18", count}, {"0", " 18", count}, {"0", " 7", count},
-        {"3", " 7", digits}, {"3", "19", digits}, {"3", "", digits},
-        {"3", " 8", ""},     {"3", "18", ""},     {"-2", " 18", ""},   {"2.5", "8.5", ""},
+        {"", " 18", count},  {"abc", " 18", count}, {"0", " 18", count}, {"0", " 7", count},
+        {"3", " 7", digits}, {"3", "19", digits},   {"3", "", digits},   {"3", " 8", ""},
+        {"3", "18", ""},     {"-2", " 18", ""},     {"2.5", "8.5", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(checkGenerateInput(c.count, c.digits).value_or(""), c.message) << c.count << "/" << c.digits;

@@ -5,12 +5,12 @@
 #include "FolderEncryption.h"
 #include "KillPoints.h"
 #include "Library.h"
-#include "WorkingCopies.h"
 #include "LockList.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
 #include "WinPath.h"
+#include "WorkingCopies.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -167,7 +167,8 @@ TEST_F(ConversionTest, ADocumentAUserHoldsStopsTheConversionBeforeAnythingChange
     EXPECT_EQ(survey.locked, std::vector<std::string>{b});
     EXPECT_EQ(lockedDocumentsMessage(survey.locked),
               "A document in Current Files is in use, so the files cannot be converted to a new key now.  Please have "
-              "it closed, or unlock it under Locked Files, and try again:\n" + b);
+              "it closed, or unlock it under Locked Files, and try again:\n" +
+                  b);
 
     // Locked after the check, while the conversion takes its own locks: still nothing changes.
     setUpKey(kOldKey);
@@ -226,8 +227,10 @@ TEST_F(ConversionTest, AnEntryThatCannotBeReachedIsSkippedAndNamed) {
     EXPECT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n");
     EXPECT_EQ(result.unreachable, (std::vector<std::string>{upward, unmapped, folder}));
     EXPECT_EQ(conversionMessage(result),
-              " 3 files were converted.\n\n3 entries of Current Files could not be reached or converted and were left out of the "
-              "list; any document there is still under the old key:\n" + upward + "\n" + unmapped + "\n" + folder);
+              " 3 files were converted.\n\n3 entries of Current Files could not be reached or converted and were left "
+              "out of the "
+              "list; any document there is still under the old key:\n" +
+                  upward + "\n" + unmapped + "\n" + folder);
     expectNoRemains();
 }
 

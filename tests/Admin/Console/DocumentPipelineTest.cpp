@@ -58,7 +58,9 @@ protected:
         };
         return s;
     }
-    size_t count(const std::string& step) const { return static_cast<size_t>(std::count(log.begin(), log.end(), step)); }
+    size_t count(const std::string& step) const {
+        return static_cast<size_t>(std::count(log.begin(), log.end(), step));
+    }
     bool reversed(size_t i) const {
         const std::string plain = "content " + std::to_string(i);
         return readBytes(share / ("doc" + std::to_string(i))) == std::string(plain.rbegin(), plain.rend());
@@ -77,7 +79,8 @@ TEST_P(DocumentPipelineTest, EachDocumentGoesThroughEveryStepOnceAndIsFinishedIn
     EXPECT_EQ(finished, (std::vector<size_t>{0, 1, 2, 4, 5, 6, 7}));  // 3 is missing
     for (size_t i : {0, 1, 2, 4, 6, 7}) {
         EXPECT_TRUE(reversed(i)) << i;
-        for (const char* step : {"new ", "written ", "placed "}) EXPECT_EQ(count(step + std::to_string(i)), 1u) << step << i;
+        for (const char* step : {"new ", "written ", "placed "})
+            EXPECT_EQ(count(step + std::to_string(i)), 1u) << step << i;
     }
     EXPECT_EQ(count("by name 5"), 1u);
     EXPECT_EQ(readBytes(share / "target"), "linked");  // left to the command's own way

@@ -1,18 +1,16 @@
-// "Encrypt New Folder..." on the real window: the system's own files are never touched, even
-// when the network folder itself is chosen, and a command cut short is finished at the next start.
+// "Encrypt New Folder..." with the picked folder: each new file encrypted once and registered,
+// the system's own files never touched (even when the network folder itself is chosen), what
+// the administrator is asked and told, and a command cut short finished at the next start.
+#include "Commands.h"
 #include "ConsoleFixture.h"
 #include "FolderEncryption.h"
 #include "KillPoints.h"
-#include "MainWindow.h"
-#include "PathWindow.h"
 #include "SystemFiles.h"
-
-#include <QGroupBox>
-#include <QListWidget>
+#include "VbError.h"
+#include "WinPath.h"
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -45,11 +43,19 @@ LauncherRun startLauncherIn(const fs::path& folder) {
     return run;
 }
 
-class FolderEncryptionWindowTest : public ConsoleFixture {
+class EncryptNewFolderTest : public ConsoleFixture {
 protected:
     void SetUp() override {
         ConsoleFixture::SetUp();
+        fs::create_directories(share / "New");
         fs::create_directories(share / "Docs");
+        // What the window shows while the command works.
+        progress.busy = [this](bool on) { busy.push_back(on); };
+        progress.line = [this](const std::string& text) { line = text; };
+    }
+    void encrypt(const std::string& picked) { encryptNewFolderCommand(network, library, prompts, picked, progress); }
+    // A network folder that holds the system's own files beside a registered document.
+    void systemFilesBeside() {
         networkFolder(kKey + "\r\n", "N:\\Docs\\old.doc\r\n", "N:\\Docs\\old.doc\r\n");
         systemFiles = {{"key.dat", kKey + "\r\n"},
                        {"Locked.dat", "N:\\Docs\\old.doc\r\n"},
@@ -60,35 +66,108 @@ protected:
         for (const auto& [name, bytes] : systemFiles) writeBytes(share / name, bytes);
         writeBytes(share / "Docs" / "old.doc", "registered already");
     }
-    std::string plainOf(const fs::path& document) {
-        std::string key = kKey, command = commandName(platform::windowsPath(document)) + " check.out";
-        EXPECT_EQ(Library().VrkGenBinaryKeys(key), 0);
-        EXPECT_EQ(Library().VrkBinaryFileDec(command), 0);
-        const std::string plain = readBytes(work() / "check.out");
-        fs::remove(work() / "check.out");
-        return plain;
-    }
+
+    Progress progress;
+    std::vector<bool> busy;
+    std::string line;
     std::map<std::string, std::string> systemFiles;
 };
 
-TEST_F(FolderEncryptionWindowTest, TheNetworkFolderItselfLeavesEverySystemFileUntouchedAndLaunchersStart) {
+TEST_F(EncryptNewFolderTest, EachNewFileIsEncryptedOnceAndRegistered) {
+    networkFolder(kKey + "\r\n", "N:\\NEW\\b.DOC\r\n");
+    const std::string a = randomBytes(1500, 1), b = "listed already", c = randomBytes(700, 2);
+    writeBytes(share / "New" / "a.doc", a);
+    writeBytes(share / "New" / "b.doc", b);
+    writeBytes(share / "New" / "c d.doc", c);
+    std::vector<std::string> lines;
+    library.onCall = [&](const std::string& op) {
+        if (op != "VrkBinaryFileEnc") return;
+        lines.push_back(line);
+        EXPECT_EQ(busy, std::vector<bool>{true}) << "busy while encrypting";
+    };
+    prompts.answers = {true};
+    encrypt("N:\\New");
+
+    EXPECT_EQ(prompts.questions,
+              std::vector<std::string>{"Encrypt Confirm: All the files in N:\\New\\ will be encrypted.  "
+                                       "Are you sure you want to do this?"});
+    // Each document read from the share is encrypted from memory into the encrypted working copy.
+    const auto encryptions = library.callsOf("VrkBinaryFileEnc");
+    EXPECT_EQ(encryptions.size(), 2u);
+    for (const auto& command : encryptions) EXPECT_TRUE(command.ends_with(" tmp.enc")) << command;
+    EXPECT_EQ(lines, (std::vector<std::string>{"Encrypting a.doc (left out: 1 file already in Current Files)",
+                                               "Encrypting c d.doc (left out: 1 file already in Current Files)"}));
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(prompts.told, std::vector<std::string>{"2 files in N:\\New\\ were encrypted and added to Current Files.  "
+                                                     "Left out: 1 file already in Current Files."});
+    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\NEW\\b.DOC\r\nN:\\New\\a.doc\r\nN:\\New\\c d.doc\r\n");
+    EXPECT_EQ(readBytes(share / "New" / "b.doc"), b);
+    EXPECT_FALSE(fs::exists(share / "New" / "a.doc.vrk-scratch"));
+    EXPECT_EQ(plainUnder(kKey, "N:\\New\\c d.doc"), c);
+    EXPECT_EQ(plainUnder(kKey, "N:\\New\\a.doc"), a);
+
+    // A second run finds everything listed: nothing is encrypted again, Files.dat stays, and
+    // nothing is asked.
+    library.calls.clear();
+    prompts.clear();
+    const std::string files = readBytes(share / "Files.dat");
+    encrypt("N:\\New");
+    EXPECT_TRUE(library.callsOf("VrkBinaryFileEnc").empty());
+    EXPECT_EQ(readBytes(share / "Files.dat"), files);
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(prompts.told,
+              std::vector<std::string>{"There is nothing left to encrypt in N:\\New\\.  Left out: 3 files "
+                                       "already in Current Files."});
+}
+
+TEST_F(EncryptNewFolderTest, AFailureRegistersWhatWasEncryptedAndLeavesTheRestWhole) {
+    networkFolder(kKey + "\r\n");
+    for (const char* name : {"a.doc", "b.doc", "c.doc"}) writeBytes(share / "New" / name, name);
+    library.fails = [&](const std::string& op, const std::string&) {  // b.doc, the second
+        return op == "VrkBinaryFileEnc" && library.callsOf(op).size() == 2;
+    };
+    prompts.answers = {true};
+    EXPECT_EQ(varkel::test::errorOf([&] { encrypt("N:\\New"); }), platform::kDiskFull);
+    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\n");
+    EXPECT_NE(readBytes(share / "New" / "a.doc"), "a.doc");
+    EXPECT_EQ(readBytes(share / "New" / "b.doc"), "b.doc");
+    EXPECT_EQ(readBytes(share / "New" / "c.doc"), "c.doc");
+    EXPECT_FALSE(fs::exists(share / "New" / "b.doc.vrk-scratch"));
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));  // the hourglass goes with the failure
+}
+
+TEST_F(EncryptNewFolderTest, NoOrNothingPickedDoesNothing) {
+    networkFolder(kKey + "\r\n");
+    writeBytes(share / "New" / "a.doc", "plain");
+    prompts.answers = {false};
+    encrypt("N:\\New");
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    encrypt("");  // Cancel, or the picker's close box: no question
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    EXPECT_TRUE(prompts.told.empty());
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_TRUE(busy.empty());
+    EXPECT_EQ(readBytes(share / "New" / "a.doc"), "plain");
+    EXPECT_FALSE(fs::exists(share / "Files.dat"));
+}
+
+TEST_F(EncryptNewFolderTest, TheNetworkFolderItselfLeavesEverySystemFileUntouchedAndLaunchersStart) {
+    systemFilesBeside();
     const std::string memo = randomBytes(5000, 1), note = randomBytes(20, 2);
     writeBytes(share / "memo.txt", memo);
     writeBytes(share / "Note 2.doc", note);
-    MainWindow w;
-    w.show();
-    dialogs.answers = {true};
-    pickFolder(w, "Command9", {});
+    prompts.answers = {true};
+    encrypt("N:\\");
 
-    EXPECT_EQ(dialogs.questions,
-              QStringList{"Encrypt Confirm: All the files in N:\\ will be encrypted.  Are you sure you want to do this?"});
-    EXPECT_EQ(dialogs.messages, QStringList{"2 files in N:\\ were encrypted and added to Current Files.  Left out: 7 "
-                                            "files of the system itself."});
+    EXPECT_EQ(prompts.questions, std::vector<std::string>{
+                                     "Encrypt Confirm: All the files in N:\\ will be encrypted.  Are you sure you want "
+                                     "to do this?"});
+    EXPECT_EQ(prompts.told, std::vector<std::string>{"2 files in N:\\ were encrypted and added to Current Files.  Left "
+                                                     "out: 7 files of the system itself."});
     for (const auto& [name, bytes] : systemFiles) EXPECT_EQ(readBytes(share / name), bytes) << name;
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\Docs\\old.doc\r\nN:\\memo.txt\r\nN:\\Note 2.doc\r\n");
-    EXPECT_EQ(plainOf(share / "memo.txt"), memo);
-    EXPECT_EQ(plainOf(share / "Note 2.doc"), note);
-    EXPECT_EQ(w.findChild<QGroupBox*>("Frame3")->title(), "Current Files (3)");
+    EXPECT_EQ(plainUnder(kKey, "N:\\memo.txt"), memo);
+    EXPECT_EQ(plainUnder(kKey, "N:\\Note 2.doc"), note);
 
     // A launcher starts on the network folder afterwards, with its application buttons.
     const fs::path user = root() / "user";
@@ -99,73 +178,55 @@ TEST_F(FolderEncryptionWindowTest, TheNetworkFolderItselfLeavesEverySystemFileUn
     EXPECT_EQ(run.output, "Write\nView\n");
 
     // Nothing is left to encrypt there now, and nothing is asked.
-    dialogs.messages.clear();
-    pickFolder(w, "Command9", {});
-    EXPECT_EQ(dialogs.questions.size(), 1);
-    EXPECT_EQ(dialogs.messages, QStringList{"There is nothing left to encrypt in N:\\.  Left out: 2 files already in "
-                                            "Current Files, 7 files of the system itself."});
+    prompts.clear();
+    encrypt("N:\\");
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(prompts.told, std::vector<std::string>{"There is nothing left to encrypt in N:\\.  Left out: 2 files "
+                                                     "already in Current Files, 7 files of the system itself."});
 }
 
-TEST_F(FolderEncryptionWindowTest, WithoutACurrentKeyNothingIsEncrypted) {
+TEST_F(EncryptNewFolderTest, WithoutACurrentKeyNothingIsEncrypted) {
+    systemFilesBeside();
     fs::remove(share / "key.dat");
     writeBytes(share / "Docs" / "new.doc", "plain");
-    MainWindow w;
-    dialogs.messages.clear();
-    pickFolder(w, "Command9", {"Docs"});
-    EXPECT_EQ(dialogs.messages, QStringList{"No Key has been defined as yet, so there is no key to encrypt under.  "
-                                            "Set the current key first."});
-    EXPECT_TRUE(dialogs.questions.isEmpty());
+    encrypt("N:\\Docs");
+    EXPECT_EQ(prompts.told, std::vector<std::string>{"No Key has been defined as yet, so there is no key to encrypt "
+                                                     "under.  Set the current key first."});
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_TRUE(library.calls.empty());
     EXPECT_EQ(readBytes(share / "Docs" / "new.doc"), "plain");
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\Docs\\old.doc\r\n");
 }
 
-TEST_F(FolderEncryptionWindowTest, AnInterruptedFolderEncryptionIsFinishedWhenTheConsoleStarts) {
+TEST_F(EncryptNewFolderTest, AnInterruptedFolderEncryptionIsFinishedWhenTheConsoleStarts) {
+    systemFilesBeside();
     std::map<std::string, std::string> plains;
     for (const char* name : {"a.doc", "b.doc", "c.doc"}) {
         plains[name] = randomBytes(3000, static_cast<uint32_t>(name[0]));
         writeBytes(share / "Docs" / name, plains[name]);
     }
-    NetworkPath = "N:\\";
     // Killed right after the second document was marked encrypted, before its rename and
     // before the first, already in place, was registered with it.
-    ASSERT_TRUE(killtest::runInDyingChild({.step = 11}, [](std::function<void()> step) {
+    ASSERT_TRUE(killtest::runInDyingChild({.step = 11}, [](shared::Library& dying, std::function<void()> step) {
         const FolderPlan plan = planFolder("N:\\Docs\\", "N:\\", shared::readLines("N:\\Files.dat"));
         EncryptionHooks hooks;
         hooks.afterStep = [&](std::string_view) { step(); };
-        runEncryption(beginEncryption("N:\\", kKey, plan.toEncrypt), hooks, {.registrations = {}, .pipeline = {.workers = 0}});
+        runEncryption(dying, beginEncryption(dying, "N:\\", kKey, plan.toEncrypt), hooks,
+                      {.registrations = {}, .pipeline = {.workers = 0}});
     }));
     ASSERT_TRUE(fs::exists(work() / kEncryptJournalFile));
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\Docs\\old.doc\r\n");
 
-    MainWindow w;
-    EXPECT_EQ(dialogs.messages, QStringList{"A folder encryption was interrupted.  It has now been finished: 3 files "
-                                            "are encrypted and listed in Current Files."});
-    for (const auto& [name, plain] : plains) EXPECT_EQ(plainOf(share / "Docs" / name), plain) << name;
+    const ConsoleState state = startUp(library, prompts);
+    EXPECT_EQ(prompts.told,
+              std::vector<std::string>{"A folder encryption was interrupted.  It has now been finished: 3 "
+                                       "files are encrypted and listed in Current Files."});
+    for (const auto& [name, plain] : plains) EXPECT_EQ(plainUnder(kKey, "N:\\Docs\\" + name), plain) << name;
     EXPECT_EQ(readBytes(share / "Files.dat"),
               "N:\\Docs\\old.doc\r\nN:\\Docs\\a.doc\r\nN:\\Docs\\b.doc\r\nN:\\Docs\\c.doc\r\n");
-    EXPECT_EQ(w.findChild<QGroupBox*>("Frame3")->title(), "Current Files (4)");
+    EXPECT_EQ(state.files.size(), 4u);
     EXPECT_FALSE(fs::exists(work() / kEncryptJournalFile));
     EXPECT_FALSE(fs::exists(work() / "Encrypt.tmp"));
-}
-
-TEST_F(FolderEncryptionWindowTest, EnterInThePickerOpensTheHighlightedFolderWithoutSettingIt) {
-    fs::create_directories(share / "Docs" / "Inner");
-    MainWindow w;
-    PathMode = 1;
-    PickedFolder = "before";
-    whenModal([](QWidget* window) {
-        Picker picker{window};
-        picker.drive("N:");
-        picker.open("Docs");
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(PickedFolder, "before");
-        EXPECT_EQ(picker.label(), "N:\\Docs");
-        picker.open("Inner");
-        EXPECT_TRUE(window->isVisible());
-        picker.press("Command1");
-    });
-    PathWindow(&w).exec();
-    EXPECT_EQ(PickedFolder, "N:\\Docs\\Inner");
 }
 
 }  // namespace

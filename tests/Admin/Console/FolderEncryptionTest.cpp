@@ -5,12 +5,12 @@
 #include "FolderEncryption.h"
 #include "KillPoints.h"
 #include "Library.h"
-#include "WorkingCopies.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
 #include "VbError.h"
 #include "WinPath.h"
+#include "WorkingCopies.h"
 
 #include <iostream>
 #include <map>
@@ -20,11 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace killtest;
+using shared::commandName;
+using shared::kScratchSuffix;
 using varkel::test::randomBytes;
 using varkel::test::readBytes;
 using varkel::test::writeBytes;
-using shared::commandName;
-using shared::kScratchSuffix;
 
 const std::string kKey = "314159265358979323";
 const std::string NetworkPath = "N:\\";
@@ -42,12 +42,14 @@ const std::map<std::string, std::string> kSystemFiles = {
 };
 
 TEST(SystemFileNames, AreRecognisedWhateverTheirCaseAndNothingElseIs) {
-    for (const char* name : {"key.dat", "KEYS.DAT", "keys.dat", "Files.dat", "Locked.dat", "apps.dat", "temp.dat",
-                             "network.dat", "Files.tmp", "Locked.tmp", "Locked.lck", "Convert.jnl", "Encrypt.jnl",
-                             "Convert.tmp", "Encrypt.tmp", "files.tmp", "dec.tmp", "tmp.enc", "Vrkdec.dat",
-                             "vrktemp.bin", "expand.dat", "conv.enc", "turnabot.dat", "k1.tcr", "k1.trs", "k1.bcr",
-                             "k1.brs", "k1.txt", "k1.bin", "k2.txt", "k3.bin", "k4.txt", "k5.bin", "k6.dat",
-                             "report.doc.vrk-scratch", "any.JNL"})
+    for (const char* name : {"key.dat",    "KEYS.DAT",    "keys.dat",     "Files.dat",   "Locked.dat",
+                             "apps.dat",   "temp.dat",    "network.dat",  "Files.tmp",   "Locked.tmp",
+                             "Locked.lck", "Convert.jnl", "Encrypt.jnl",  "Convert.tmp", "Encrypt.tmp",
+                             "files.tmp",  "dec.tmp",     "tmp.enc",      "Vrkdec.dat",  "vrktemp.bin",
+                             "expand.dat", "conv.enc",    "turnabot.dat", "k1.tcr",      "k1.trs",
+                             "k1.bcr",     "k1.brs",      "k1.txt",       "k1.bin",      "k2.txt",
+                             "k3.bin",     "k4.txt",      "k5.bin",       "k6.dat",      "report.doc.vrk-scratch",
+                             "any.JNL"})
         EXPECT_TRUE(shared::isSystemFileName(name)) << name;
     for (const char* name : {"report.doc", "key.dat.doc", "mykey.dat", "k7.bin", "k1.doc", "Files.dat.bak", ".jnl",
                              "jnl", "apps.txt", "vrk-scratch"})
@@ -73,8 +75,9 @@ protected:
     }
     // Three plain documents beside the system files, one already registered under another case.
     void addStandardDocuments() {
-        for (const auto& [name, plain] : std::map<std::string, std::string>{
-                 {"a.doc", randomBytes(3500, 1)}, {"b report.xls", randomBytes(1, 2)}, {"c.txt", randomBytes(70000, 3)}}) {
+        for (const auto& [name, plain] : std::map<std::string, std::string>{{"a.doc", randomBytes(3500, 1)},
+                                                                            {"b report.xls", randomBytes(1, 2)},
+                                                                            {"c.txt", randomBytes(70000, 3)}}) {
             writeBytes(share / name, plain);
             plains["N:\\" + name] = plain;
         }
@@ -173,7 +176,8 @@ TEST_F(FolderEncryptionTest, ThePlanLeavesOutTheSystemFilesAndWhatIsListedIgnori
 
     const FolderPlan empty = planFolder("N:\\Sub\\", NetworkPath, {});
     EXPECT_EQ(leftOutNote(empty), "");
-    EXPECT_EQ(nothingToEncryptMessage("N:\\Sub\\", empty), "There is nothing left to encrypt in N:\\Sub\\.  It holds no files.");
+    EXPECT_EQ(nothingToEncryptMessage("N:\\Sub\\", empty),
+              "There is nothing left to encrypt in N:\\Sub\\.  It holds no files.");
     EXPECT_EQ(nothingToEncryptMessage("N:\\", FolderPlan{{}, {}, {"N:\\key.dat"}}),
               "There is nothing left to encrypt in N:\\.  Left out: 1 file of the system itself.");
 }
@@ -335,8 +339,7 @@ TEST_P(KilledFolderEncryptionTest, TheNextStartFinishesWithNoDocumentLostOrEncry
     EXPECT_TRUE(planFolder("N:\\", NetworkPath, shared::readLines("N:\\Files.dat")).toEncrypt.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPoint, KilledFolderEncryptionTest,
-                         ::testing::ValuesIn(everyFolderKillPoint()),
+INSTANTIATE_TEST_SUITE_P(EveryPoint, KilledFolderEncryptionTest, ::testing::ValuesIn(everyFolderKillPoint()),
                          [](const ::testing::TestParamInfo<KillPoint>& info) { return killPointName(info.param); });
 
 // The kill points cover every step and library call. With the plaintext in memory no file of
@@ -363,7 +366,8 @@ TEST_F(FolderEncryptionTest, TheKillPointsCoverEveryStepAndLibraryCall) {
                 });
                 if (!holdsPlain) continue;
                 EXPECT_TRUE(plainOnDisk) << step << ": " << entry.path();
-                EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+                EXPECT_EQ(entry.status().permissions() & fs::perms::all,
+                          fs::perms::owner_read | fs::perms::owner_write);
             }
         };
         encryptAllWith(counting, hooks, inPairs(0, plainOnDisk));

@@ -62,9 +62,9 @@ private:
 };
 
 struct KillPoint {
-    int step = 0;         // die right after this step (1 = the first), or
-    int libraryCall = 0;  // die inside this library call
-    size_t workers = 0;   // the command's worker threads: with none, its steps come in a fixed order
+    int step = 0;              // die right after this step (1 = the first), or
+    int libraryCall = 0;       // die inside this library call
+    size_t workers = 0;        // the command's worker threads: with none, its steps come in a fixed order
     bool plainOnDisk = false;  // folder encryption: plaintext in the plain working copy, not in memory
 };
 
@@ -84,7 +84,8 @@ inline std::vector<KillPoint> everyKillPoint(int steps, int libraryCalls) {
 }
 
 inline std::string killPointName(const KillPoint& point) {
-    return (point.step > 0 ? "AfterStep" + std::to_string(point.step) : "InLibraryCall" + std::to_string(point.libraryCall)) +
+    return (point.step > 0 ? "AfterStep" + std::to_string(point.step)
+                           : "InLibraryCall" + std::to_string(point.libraryCall)) +
            (point.workers > 0 ? "WithWorkers" : "") + (point.plainOnDisk ? "PlainOnDisk" : "");
 }
 

@@ -34,6 +34,8 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Started by tests without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ReportingDialogs dialogs;
     varkel::shared::Library library;

@@ -1,19 +1,15 @@
 // The console keeps the share open to the people it was open to: a document it encrypts or
 // converts keeps its owner, group and permission bits, key.dat keeps its mode and a new one is
 // for the network folder's group only, and the key list is readable by its owner only.
+#include "Commands.h"
 #include "ConsoleFixture.h"
-#include "FolderEncryption.h"
-#include "MainWindow.h"
 #include "SystemFiles.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
 
 namespace varkel::admin::test {
 namespace {
@@ -63,14 +59,6 @@ protected:
         writeBytes(work() / "Keys.dat", kNewKey + "\r\n");
         give(work() / "Keys.dat", {0644, ::getgid()});
     }
-    std::string plainUnder(const std::string& key, const std::string& document) {
-        std::string k = key, command = commandName(document) + " check.out";
-        EXPECT_EQ(Library().VrkGenBinaryKeys(k), 0);
-        EXPECT_EQ(Library().VrkBinaryFileDec(command), 0);
-        const std::string plain = readBytes(work() / "check.out");
-        fs::remove(work() / "check.out");
-        return plain;
-    }
     gid_t daemon = 0, users = 0;
 };
 
@@ -97,45 +85,31 @@ TEST_F(PermissionsTest, DocumentsAndTheKeyKeepTheirModesThroughEncryptionAndConv
         }
     };
 
-    MainWindow w;
-    dialogs.answers = {true};
-    pickFolder(w, "Command9", {"Docs"});
+    prompts.answers = {true};
+    encryptNewFolderCommand(network, library, prompts, "N:\\Docs");
     expectKept(kOldKey);
 
-    dialogs.answers = {true};
-    whenModal([](QWidget* window) {
-        auto* list = window->findChild<QListWidget*>("List1");
-        list->setCurrentRow(0);
-        list->item(0)->setSelected(true);
-        window->findChild<QPushButton*>("Command1")->click();
-    });
-    w.findChild<QPushButton*>("Command8")->click();
-    ASSERT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n") << dialogs.messages.join("|").toStdString();
+    prompts.answers = {true};
+    ASSERT_TRUE(convertCommand(network, library, prompts, kNewKey, true)) << prompts.told.back();
+    ASSERT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n");
     expectKept(kNewKey);
     EXPECT_EQ(attributesOf(share / "key.dat"), (Attributes{0640, daemon}));
     EXPECT_EQ(attributesOf(work() / "Keys.dat"), (Attributes{0644, ::getgid()}));  // untouched so far
 }
 
 TEST_F(PermissionsTest, TheKeyListIsOwnerOnlyAndANewKeyFileIsForTheFoldersGroupOnly) {
-    MainWindow w;
-    whenModal([](QWidget* gen) {
-        gen->findChild<QLineEdit*>("Text1")->setText("2");
-        gen->findChild<QPushButton*>("Command1")->click();  // Add
-    });
-    w.findChild<QPushButton*>("Command5")->click();
+    ASSERT_TRUE(generateKeysCommand(prompts, "2", " 18", GenerateMode::Add));
     EXPECT_EQ(shared::readLines("Keys.dat").size(), 3u);
     EXPECT_EQ(attributesOf(work() / "Keys.dat").mode, 0600);
 
     // Set Key keeps the mode key.dat has.
-    w.findChild<QLineEdit*>("Text2")->setText("123456789");
-    w.findChild<QPushButton*>("Command6")->click();
+    setKeyCommand(network, library, prompts, "123456789");
     EXPECT_EQ(readBytes(share / "key.dat"), "123456789\r\n");
     EXPECT_EQ(attributesOf(share / "key.dat"), (Attributes{0640, daemon}));
 
     // Without one, the new key.dat is for the network folder's group, and nobody else.
     fs::remove(share / "key.dat");
-    w.findChild<QLineEdit*>("Text2")->setText("987654321");
-    w.findChild<QPushButton*>("Command6")->click();
+    setKeyCommand(network, library, prompts, "987654321");
     const Attributes created = attributesOf(share / "key.dat");
     EXPECT_EQ(created.group, users);
     EXPECT_EQ(created.mode & 07, 0u);
