@@ -1,6 +1,8 @@
 // Starting a program of the tests as a separate process that the test then kills or waits for.
 #pragma once
 
+#include "SourceTree.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 
@@ -16,6 +18,7 @@ namespace varkel::test {
 // Starts `words` (the program's path first) in the current folder with the test's environment,
 // its standard error appended to `errors`; returns its process id.
 inline pid_t spawn(const std::vector<std::string>& words, const std::filesystem::path& errors) {
+    refuseSourceTree();
     std::vector<std::string> copies = words;
     std::vector<char*> argv;
     for (auto& w : copies) argv.push_back(w.data());

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: a scratch working folder and whole-file reads and writes.
 #pragma once
 
+#include "SourceTree.h"
 #include "VbError.h"
 
 #include <gtest/gtest.h>
