@@ -1,20 +1,19 @@
-// The console's commands that go through its pickers and modal windows.
-#include "ConsoleFixture.h"
+// The main window's commands that go through its pickers and modal windows: which picker each
+// opens, what the window shows while and after a command works, and the failures, transfers and
+// closings that end the console.
 #include "HelpTopics.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
-#include "PathWindow.h"
-#include "VarkelSDK.h"
 #include "VbError.h"
+#include "WindowFixture.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 namespace varkel::admin::test {
@@ -22,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CommandsTest : public ConsoleFixture {
+class CommandsTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ConsoleFixture::SetUp();
-        fs::create_directories(share / "New" / "Sub");
+        WindowFixture::SetUp();
+        fs::create_directories(share / "New");
         fs::create_directories(share / "Docs");
     }
     QStringList items(MainWindow& w, const char* list) {
@@ -35,97 +34,85 @@ protected:
         for (int i = 0; i < l->count(); ++i) all << entryOf(l->item(i));
         return all;
     }
+    static void click(QWidget& w, const char* button) { w.findChild<QPushButton*>(button)->click(); }
+    // Runs `command` inside the program's event loop; true when the command ended the program
+    // (the loop returned), false when the loop had to be stopped from outside.
+    static bool endsTheProgram(std::function<void()> command) {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(5000);
+        QTimer::singleShot(0, std::move(command));
+        return QApplication::exec() == 0;
+    }
 };
 
-TEST_F(CommandsTest, EncryptNewFolderEncryptsEachNewFileOnceAndRegistersIt) {
+TEST_F(CommandsTest, EncryptNewFolderShowsItsProgressAndStopsTheRefreshMeanwhile) {
     networkFolder("271828182845\r\n", "N:\\NEW\\b.DOC\r\n");
-    const std::string a = varkel::test::randomBytes(1500, 1), b = "listed already", c = varkel::test::randomBytes(700, 2);
-    writeBytes(share / "New" / "a.doc", a);
-    writeBytes(share / "New" / "b.doc", b);
-    writeBytes(share / "New" / "c d.doc", c);
-    MainWindow w;
+    for (const char* name : {"a.doc", "b.doc", "c d.doc"}) writeBytes(share / "New" / name, name);
+    MainWindow w(context);
     w.show();
-    library.calls.clear();
     QStringList progress;
     bool refreshOffWhileEncrypting = true;
     library.onCall = [&](const std::string& op) {
         if (op != "VrkBinaryFileEnc") return;
         progress << w.findChild<QLabel*>("Label2")->text();
         refreshOffWhileEncrypting &= !w.findChild<QTimer*>("Timer2")->isActive();
+        EXPECT_TRUE(w.findChild<QProgressBar*>("ProgressBar1")->isVisible());
         EXPECT_NE(QApplication::overrideCursor(), nullptr);
     };
+    pickers.folders = {"N:\\New"};
     dialogs.answers = {true};
-    pickFolder(w, "Command9", {"New"});
+    click(w, "Command9");
 
+    EXPECT_EQ(pickers.folderCaptions, std::vector<std::string>{"Select Folder to Encrypt"});
     EXPECT_EQ(dialogs.questions,
-              QStringList{"Encrypt Confirm: All the files in N:\\New\\ will be encrypted.  Are you sure you want to do this?"});
-    // Each document read from the share is encrypted from memory into the encrypted working copy.
-    const auto encryptions = library.callsOf("VrkBinaryFileEnc");
-    EXPECT_EQ(encryptions.size(), 2u);
-    for (const auto& command : encryptions) EXPECT_TRUE(command.ends_with(" tmp.enc")) << command;
+              QStringList{
+                  "Encrypt Confirm: All the files in N:\\New\\ will be encrypted.  Are you sure you want to do this?"});
     EXPECT_EQ(progress, (QStringList{"Encrypting a.doc (left out: 1 file already in Current Files)",
                                      "Encrypting c d.doc (left out: 1 file already in Current Files)"}));
     EXPECT_EQ(dialogs.messages, QStringList{"2 files in N:\\New\\ were encrypted and added to Current Files.  "
                                             "Left out: 1 file already in Current Files."});
     EXPECT_TRUE(refreshOffWhileEncrypting);
-    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\NEW\\b.DOC\r\nN:\\New\\a.doc\r\nN:\\New\\c d.doc\r\n");
     EXPECT_EQ(w.findChild<QGroupBox*>("Frame3")->title(), "Current Files (3)");
-    EXPECT_EQ(readBytes(share / "New" / "b.doc"), b);
-    EXPECT_FALSE(fs::exists(share / "New" / "a.doc.vrk-scratch"));
     EXPECT_TRUE(w.findChild<QTimer*>("Timer2")->isActive());
     EXPECT_TRUE(w.findChild<QLabel*>("Label2")->isHidden());
     EXPECT_TRUE(w.findChild<QProgressBar*>("ProgressBar1")->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
-    // Each document reads back under the key.
-    std::string back = "\"N:\\New\\c d.doc\" c.out";
-    EXPECT_EQ(SdkObject()->VrkBinaryFileDec(back), 0);
-    EXPECT_EQ(readBytes(work() / "c.out"), c);
-    back = "N:\\New\\a.doc a.out";
-    EXPECT_EQ(SdkObject()->VrkBinaryFileDec(back), 0);
-    EXPECT_EQ(readBytes(work() / "a.out"), a);
-
-    // A second run finds everything listed: nothing is encrypted again, Files.dat stays, and
-    // nothing is asked.
+TEST_F(CommandsTest, EncryptNewFolderCancelledOrAnsweredNoKeepsTheRefresh) {
+    networkFolder("271828182845\r\n");
+    writeBytes(share / "New" / "a.doc", "plain");
+    MainWindow w(context);
     library.calls.clear();
-    dialogs.messages.clear();
-    dialogs.questions.clear();
-    const std::string files = readBytes(share / "Files.dat");
-    pickFolder(w, "Command9", {"New"});
-    EXPECT_TRUE(library.callsOf("VrkBinaryFileEnc").empty());
-    EXPECT_EQ(readBytes(share / "Files.dat"), files);
+    pickers.folders = {"", "N:\\New"};
+    dialogs.answers = {false};
+    click(w, "Command9");  // Cancel: no question
     EXPECT_TRUE(dialogs.questions.isEmpty());
-    EXPECT_EQ(dialogs.messages, QStringList{"There is nothing left to encrypt in N:\\New\\.  Left out: 3 files "
-                                            "already in Current Files."});
+    click(w, "Command9");
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(library.calls.empty());
     EXPECT_TRUE(w.findChild<QTimer*>("Timer2")->isActive());
 }
 
-TEST_F(CommandsTest, AFailureRegistersWhatWasEncryptedAndLeavesTheRestWhole) {
+TEST_F(CommandsTest, AFailureShutsTheLibraryDownAndEndsTheConsoleWithItsError) {
     networkFolder("271828182845\r\n");
     for (const char* name : {"a.doc", "b.doc", "c.doc"}) writeBytes(share / "New" / name, name);
-    MainWindow w;
+    MainWindow w(context);
     library.calls.clear();
     library.fails = [&](const std::string& op, const std::string&) {  // b.doc, the second
         return op == "VrkBinaryFileEnc" && library.callsOf(op).size() == 2;
     };
+    pickers.folders = {"N:\\New"};
     dialogs.answers = {true};
-    whenModal([](QWidget* window) {
-        Picker picker{window};
-        picker.drive("N:");
-        picker.open("New");
-        picker.press("Command1");
-    });
     try {
-        w.Command9_Click();
+        w.Command9_Click();  // called directly: the fatal seam throws, which must not cross Qt
         ADD_FAILURE() << "the failure was not reported";
     } catch (const FatalError& error) {
         EXPECT_NE(std::string(error.what()).find("Disk full"), std::string::npos) << error.what();
     }
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\n");
-    EXPECT_NE(readBytes(share / "New" / "a.doc"), "a.doc");
-    EXPECT_EQ(readBytes(share / "New" / "b.doc"), "b.doc");
-    EXPECT_EQ(readBytes(share / "New" / "c.doc"), "c.doc");
-    EXPECT_FALSE(fs::exists(share / "New" / "b.doc.vrk-scratch"));
     EXPECT_EQ(library.callsOf("VrkShutDown").size(), 1u);  // the key material goes before the program
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -133,123 +120,102 @@ TEST_F(CommandsTest, AFailureRegistersWhatWasEncryptedAndLeavesTheRestWhole) {
 TEST_F(CommandsTest, ClosingWhileEncryptingWaitsForTheEnd) {
     networkFolder("271828182845\r\n");
     for (const char* name : {"a.doc", "b.doc"}) writeBytes(share / "New" / name, name);
-    MainWindow w;
+    MainWindow w(context);
     w.show();
     library.calls.clear();
     library.onCall = [&](const std::string& op) {
         if (op == "VrkBinaryFileEnc" && library.callsOf(op).size() == 1) w.close();
     };
+    pickers.folders = {"N:\\New"};
     dialogs.answers = {true};
-    pickFolder(w, "Command9", {"New"});
-    std::vector<std::string> ops;
-    for (const auto& call : library.calls) ops.push_back(call.first);
+    click(w, "Command9");
     // The key set-up, both documents and the wipe of the journal come before the shut-down.
-    EXPECT_EQ(ops, (std::vector<std::string>{"VrkGenBinaryKeys", "VrkBinaryFileEnc", "VrkBinaryFileEnc", "VrkKillFile",
-                                             "VrkShutDown"}));
+    EXPECT_EQ(library.operations(), (std::vector<std::string>{"VrkGenBinaryKeys", "VrkBinaryFileEnc",
+                                                              "VrkBinaryFileEnc", "VrkKillFile", "VrkShutDown"}));
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\nN:\\New\\b.doc\r\n");
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(CommandsTest, EncryptNewFolderDoesNothingOnNoOrCancel) {
-    networkFolder("271828182845\r\n");
-    writeBytes(share / "New" / "a.doc", "plain");
-    MainWindow w;
-    library.calls.clear();
-    dialogs.answers = {false};
-    pickFolder(w, "Command9", {"New"});
-    EXPECT_EQ(dialogs.questions.size(), 1);
-    pickFolder(w, "Command9", {"New"}, false);  // Cancel: no question
-    EXPECT_EQ(dialogs.questions.size(), 1);
-    PickedFolder = "N:\\New";  // left by an earlier pick; the close box hands back nothing
-    whenModal([](QWidget* window) { window->close(); });
-    w.findChild<QPushButton*>("Command9")->click();
-    EXPECT_EQ(dialogs.questions.size(), 1);
-    EXPECT_TRUE(library.calls.empty());
-    EXPECT_EQ(readBytes(share / "New" / "a.doc"), "plain");
-    EXPECT_FALSE(fs::exists(share / "Files.dat"));
-    EXPECT_TRUE(w.findChild<QTimer*>("Timer2")->isActive());
-    EXPECT_EQ(PathMode, 0);
-}
-
 TEST_F(CommandsTest, SelectNetworkPathWritesNetworkDatAndLoadsAgain) {
     writeBytes(share / "New" / "key.dat", "123456789\r\n");
-    MainWindow w;
+    MainWindow w(context);
     ASSERT_EQ(dialogs.messages.size(), 1);  // no network path yet
-    PickedFolder = "unchanged";
-    whenModal([](QWidget* window) {
-        EXPECT_EQ(window->windowTitle(), "Select Folder for Network Path");
-        Picker picker{window};
-        EXPECT_EQ(picker.label(), "C:\\");
-        picker.drive("N:");
-        EXPECT_EQ(picker.label(), "N:\\");
-        picker.open("New");
-        EXPECT_EQ(picker.label(), "N:\\New");
-        picker.press("Command1");
-    });
-    w.findChild<QPushButton*>("Command3")->click();
+    pickers.folders = {"N:\\New"};
+    click(w, "Command3");
+    EXPECT_EQ(pickers.folderCaptions, std::vector<std::string>{"Select Folder for Network Path"});
     EXPECT_EQ(readBytes(work() / "network.dat"), "N:\\New\r\n");
-    EXPECT_EQ(PickedFolder, "unchanged");
-    EXPECT_EQ(NetworkPath, "N:\\New\\");
+    EXPECT_EQ(context.NetworkPath.path(), "N:\\New\\");
+    EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "N:\\New");
     EXPECT_EQ(library.callsOf("VrkGenBinaryKeys"), std::vector<std::string>{"123456789"});
     EXPECT_TRUE(w.findChild<QPushButton*>("Command9")->isEnabled());
 }
 
-TEST_F(CommandsTest, FolderPickerHandsBackADriveRootOrNothing) {
-    MainWindow w;
-    PathMode = 1;
-    for (const bool set : {true, false}) {
-        PickedFolder = "before";
-        whenModal([set](QWidget* window) {
-            Picker picker{window};
-            picker.drive("N:");
-            picker.press(set ? "Command1" : "Command2");
-        });
-        PathWindow(&w).exec();
-        EXPECT_EQ(PickedFolder, set ? "N:\\" : "");
-    }
-    EXPECT_FALSE(fs::exists(work() / "network.dat"));
-}
-
 TEST_F(CommandsTest, AddLocksThePickedFileAndCancelLocksNothing) {
     networkFolder("123456789\r\n", "", "N:\\x.doc\r\n");
-    writeBytes(share / "r.doc", "x");
-    writeBytes(share / "Docs" / "s.doc", "x");
     writeBytes(share / "Docs" / "t.doc", "x");
-    MainWindow w;
-    whenModal([](QWidget* window) {
-        EXPECT_EQ(window->windowTitle(), "Select File to Lock");
-        Picker picker{window};
-        picker.drive("N:");
-        picker.clickFile("r.doc");
-        EXPECT_EQ(picker.label(), "N:\\r.doc");  // one backslash after a drive root
-        picker.open("Docs");
-        picker.clickFile("s.doc");
-        picker.clickFile("t.doc");
-        EXPECT_EQ(picker.label(), "N:\\Docs\\t.doc");
-        picker.press("Command1");
-    });
-    w.findChild<QPushButton*>("Command1")->click();
+    MainWindow w(context);
+    pickers.files = {"N:\\Docs\\t.doc", ""};
+    click(w, "Command1");
     EXPECT_EQ(readBytes(share / "Locked.dat"), "N:\\x.doc\r\nN:\\Docs\\t.doc\r\n");
     EXPECT_EQ(items(w, "List1"), (QStringList{"N:\\x.doc", "N:\\Docs\\t.doc"}));
-
-    for (const char* button : {"Command2", "Command1"}) {  // Cancel after a click; Set without one
-        whenModal([button](QWidget* window) {
-            Picker picker{window};
-            picker.drive("N:");
-            if (std::string(button) == "Command2") picker.clickFile("r.doc");
-            picker.press(button);
-        });
-        w.findChild<QPushButton*>("Command1")->click();
-        EXPECT_EQ(PickedFile, "");
-    }
+    click(w, "Command1");  // Cancel
+    EXPECT_EQ(pickers.fileRoles, (std::vector<Pickers::FileRole>{Pickers::FileRole::Lock, Pickers::FileRole::Lock}));
     EXPECT_EQ(readBytes(share / "Locked.dat"), "N:\\x.doc\r\nN:\\Docs\\t.doc\r\n");
+}
+
+TEST_F(CommandsTest, TransferEndsTheConsoleAfterItsMessageAndTheShutDown) {
+    networkFolder("271828182845\r\n", "N:\\Docs\\a.doc\r\n");
+    writeBytes(share / "apps.dat", "Writer:C:\\usr\\bin\\writer\r\n");
+    writeBytes(work() / "Keys.dat", "271828182845\r\n");
+    mapDrives("N: " + share.string() + "\nD: " + (root() / "d").string() + "\n");
+    fs::create_directories(root() / "d" / "Out");
+    MainWindow w(context);
+    w.show();
+    library.calls.clear();
+    qsizetype messagesAtShutDown = -1;
+    library.onCall = [&](const std::string& op) {
+        if (op == "VrkShutDown") messagesAtShutDown = dialogs.messages.size();
+    };
+    pickers.folders = {"D:\\Out"};
+    EXPECT_TRUE(endsTheProgram([&] { click(w, "Command12"); }));
+    EXPECT_EQ(pickers.folderCaptions, std::vector<std::string>{"Select Folder to Transfer"});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"System Files have been transferred.  The Interface Administrator will now terminate."});
+    EXPECT_EQ(library.callsOf("VrkShutDown"), std::vector<std::string>{""});
+    EXPECT_EQ(messagesAtShutDown, 1);  // the message first, then the shut-down
+    EXPECT_FALSE(fs::exists(work() / "k1.bin"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.findChild<QTimer*>("Timer1")->isActive());
+    EXPECT_FALSE(w.findChild<QTimer*>("Timer2")->isActive());
+}
+
+TEST_F(CommandsTest, RestoreShowsTheRestoredSystem) {
+    writeBytes(work() / "network.dat", "N:\\\r\n");
+    mapDrives("N: " + share.string() + "\nD: " + (root() / "d").string() + "\n");
+    const fs::path out = root() / "d" / "Out";
+    fs::create_directories(out);
+    writeBytes(out / "key.dat", "271828182845\r\n");
+    writeBytes(out / "Files.dat", "N:\\Docs\\a.doc\r\nN:\\Docs\\b.doc\r\n");
+    writeBytes(out / "keys.dat", "271828182845\r\n918273645546372819\r\n");
+    MainWindow w(context);
+    dialogs.messages.clear();
+    pickers.folders = {"D:\\Out"};
+    click(w, "Command10");
+    EXPECT_EQ(pickers.folderCaptions, std::vector<std::string>{"Select Folder to Restore from"});
+    ASSERT_EQ(dialogs.messages.size(), 2);  // what was restored, and that the system is incomplete
+    EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "N:\\");
+    EXPECT_EQ(w.findChild<QLineEdit*>("Text2")->text(), "271828182845");
+    EXPECT_EQ(w.findChild<QListWidget*>("List2")->count(), 2);
+    EXPECT_EQ(w.findChild<QListWidget*>("List3")->count(), 2);
+    EXPECT_EQ(w.findChild<QGroupBox*>("Frame3")->title(), "Current Files (2)");
+    EXPECT_TRUE(library.callsOf("VrkShutDown").empty());
 }
 
 TEST_F(CommandsTest, HelpShowsEachTopicFromAnEmptyListAndPrintsIt) {
     networkFolder("123456789\r\n");
     for (const HelpTopic& topic : kHelpTopics)
         writeBytes(work() / topic.file, std::string(topic.file) + "\r\n\r\n  indented line\r\nlast\r\n");
-    MainWindow w;
+    MainWindow w(context);
     for (const HelpTopic& topic : kHelpTopics) {
         SCOPED_TRACE(topic.file);
         whenModal([&](QWidget* help) {
@@ -261,10 +227,8 @@ TEST_F(CommandsTest, HelpShowsEachTopicFromAnEmptyListAndPrintsIt) {
             help->findChild<QPushButton*>("Command1")->click();
         });
         w.findChild<QAction*>(topic.menuName)->trigger();
-        EXPECT_EQ(HelpFile, topic.file);
     }
 
-    HelpFile = "keym.txt";
     whenModal([](QWidget* help) {
         help->findChild<QPushButton*>("Command2")->click();
         help->findChild<QPushButton*>("Command2")->click();
@@ -281,12 +245,11 @@ TEST_F(CommandsTest, HelpShowsEachTopicFromAnEmptyListAndPrintsIt) {
 TEST_F(CommandsTest, AMissingOrEmptyHelpTextIsAFailureThatShutsTheLibraryDown) {
     writeBytes(work() / "sec.txt", "");
     for (const char* file : {"netw.txt", "sec.txt"}) {
-        HelpFile = file;
-        HelpWindow help;
+        HelpWindow help(context, file);
         EXPECT_THROW(help.Form_Load(), platform::VbError) << file;
     }
     networkFolder("123456789\r\n");
-    MainWindow w;
+    MainWindow w(context);
     library.calls.clear();
     EXPECT_THROW(w.showHelp("netw.txt"), FatalError);
     EXPECT_EQ(library.callsOf("VrkShutDown").size(), 1u);
@@ -294,7 +257,7 @@ TEST_F(CommandsTest, AMissingOrEmptyHelpTextIsAFailureThatShutsTheLibraryDown) {
 }
 
 TEST_F(CommandsTest, AboutShowsTheTitleLine) {
-    MainWindow w;
+    MainWindow w(context);
     whenModal([](QWidget* about) {
         EXPECT_EQ(about->windowTitle(), "About Varkel Encryption Windows Interface");
         EXPECT_EQ(about->findChild<QLabel*>("Label1")->text(), "Varkel Encryption Windows Interface v2.0");

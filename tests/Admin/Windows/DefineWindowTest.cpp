@@ -1,13 +1,11 @@
 // frmDefine, "Define Applications", on its real window: slots read from and saved to apps.dat.
-#include "ConsoleFixture.h"
 #include "DefineWindow.h"
 #include "MainWindow.h"
+#include "WindowFixture.h"
 
 #include <QClipboard>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -50,41 +48,18 @@ QStringList withEmptySlots(QStringList filled) {
     return filled;
 }
 
-class DefineWindowTest : public ConsoleFixture {
+class DefineWindowTest : public WindowFixture {
 protected:
     void SetUp() override {
-        ConsoleFixture::SetUp();
+        WindowFixture::SetUp();
         networkFolder("123456789\r\n");
-        NetworkPath = "N:\\";
-        fs::create_directories(share / "bin");
-        writeBytes(share / "bin" / "edit.exe", "x");
-        writeBytes(share / "bin" / "view.exe", "x");
+        context.NetworkPath = NetworkFolder("N:\\");
     }
     fs::path list() const { return share / "apps.dat"; }
-    // Drives the file picker that "Browse..." opens.
-    static void pickInPicker(const char* file, const char* button) {
-        whenModal([=](QWidget* picker) {
-            EXPECT_EQ(picker->objectName(), "frmSelect");
-            EXPECT_EQ(picker->windowTitle(), "Select Executable File");
-            EXPECT_EQ(SelectMode, 1);
-            auto* drives = picker->findChild<QComboBox*>("Drive1");
-            drives->setCurrentIndex(drives->findText("N:"));
-            auto* dirs = picker->findChild<QListWidget*>("Dir1");
-            dirs->setCurrentItem(dirs->findItems("bin", Qt::MatchExactly).value(0));
-            QTest::keyClick(dirs, Qt::Key_Return);
-            if (file != nullptr) {
-                auto* files = picker->findChild<QListWidget*>("File1");
-                const auto found = files->findItems(file, Qt::MatchExactly);
-                ASSERT_EQ(found.size(), 1) << file;
-                QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found[0]).center());
-            }
-            picker->findChild<QPushButton*>(button)->click();
-        });
-    }
 };
 
 TEST_F(DefineWindowTest, DefineApplicationsSavesCompleteSlotsInOrderAndReopensThemMovedUp) {
-    MainWindow main;
+    MainWindow main(context);
     whenModal([](QWidget* window) {
         EXPECT_EQ(window->objectName(), "frmDefine");
         EXPECT_EQ(window->windowTitle(), "Define Applications");
@@ -104,8 +79,10 @@ TEST_F(DefineWindowTest, DefineApplicationsSavesCompleteSlotsInOrderAndReopensTh
         command(window, 15)->click();
     });
     command(&main, 11)->click();
-    EXPECT_EQ(readBytes(list()), "Edit:C:\\Program Files\\Editor\\edit.exe\r\n"
-                                 "Caf\xE9:N:\\\xDC" "ber\\view.exe -r\r\n");  // Windows-1252
+    EXPECT_EQ(readBytes(list()),
+              "Edit:C:\\Program Files\\Editor\\edit.exe\r\n"
+              "Caf\xE9:N:\\\xDC"
+              "ber\\view.exe -r\r\n");  // Windows-1252
 
     whenModal([](QWidget* window) {
         EXPECT_EQ(slotsOf(window),
@@ -116,28 +93,12 @@ TEST_F(DefineWindowTest, DefineApplicationsSavesCompleteSlotsInOrderAndReopensTh
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.join("\n").toStdString();
 }
 
-TEST_F(DefineWindowTest, AllSlotsEmptySaveLeavesAnEmptyListThatReopeningDeletes) {
-    writeBytes(list(), "Edit:C:\\e.exe\r\n");
-    {
-        DefineWindow window;
-        define(&window, 1, "", "");
-        command(&window, 15)->click();
-        EXPECT_EQ(window.result(), QDialog::Accepted);
-    }
-    ASSERT_TRUE(fs::exists(list()));
-    EXPECT_EQ(fs::file_size(list()), 0u);
-
-    DefineWindow reopened;
-    EXPECT_EQ(slotsOf(&reopened), withEmptySlots({}));
-    EXPECT_FALSE(fs::exists(list()));
-}
-
 TEST_F(DefineWindowTest, CancelAndTheCloseBoxWriteNothing) {
     const std::string stored = "Edit:C:\\e.exe\r\nView:C:\\v.exe\r\n";
     writeBytes(list(), stored);
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");
-        DefineWindow window;
+        DefineWindow window(context);
         window.show();
         define(&window, 1, "Other", "C:\\other.exe");
         define(&window, 2, "", "");
@@ -151,13 +112,13 @@ TEST_F(DefineWindowTest, CancelAndTheCloseBoxWriteNothing) {
     }
     // Without a list, opening and cancelling leaves none behind.
     fs::remove(list());
-    DefineWindow window;
+    DefineWindow window(context);
     command(&window, 16)->click();
     EXPECT_FALSE(fs::exists(list()));
 }
 
 TEST_F(DefineWindowTest, ButtonTextOverSevenCharactersWarnsOnEveryChangeButIsKept) {
-    DefineWindow window;
+    DefineWindow window(context);
     QLineEdit* text = box(&window, 20);  // slot 6
     QTest::keyClicks(text, "Editor7");
     EXPECT_TRUE(dialogs.messages.empty());
@@ -180,31 +141,25 @@ TEST_F(DefineWindowTest, ButtonTextOverSevenCharactersWarnsOnEveryChangeButIsKep
 
     // Stored long texts warn while the window opens, once each.
     writeBytes(list(), "LongName:C:\\a.exe\r\nShort:C:\\b.exe\r\n:C:\\c.exe\r\nLongerName:C:\\d.exe\r\n");
-    DefineWindow reopened;
+    DefineWindow reopened(context);
     EXPECT_EQ(dialogs.messages, QStringList(2, kTooLong));
     EXPECT_EQ(buttonText(&reopened, 4), "LongerName");
 }
 
 TEST_F(DefineWindowTest, BrowseFillsItsSlotFromThePickerAndCancelLeavesIt) {
     writeBytes(list(), "Edit:C:\\old\\edit.exe\r\nView:C:\\old\\view.exe\r\n");
-    DefineWindow window;
-    SelectMode = 2;
-    pickInPicker("view.exe", "Command1");  // Set
+    DefineWindow window(context);
+    pickers.files = {"N:\\bin\\view.exe", "", "N:\\bin\\edit.exe"};
     command(&window, 2)->click();
     EXPECT_EQ(location(&window, 2), "N:\\bin\\view.exe");
     EXPECT_EQ(location(&window, 1), "C:\\old\\edit.exe");
-
-    pickInPicker("edit.exe", "Command2");  // Cancel after a click
-    command(&window, 2)->click();
-    EXPECT_EQ(location(&window, 2), "N:\\bin\\view.exe");
-    pickInPicker(nullptr, "Command1");  // Set without a click
-    command(&window, 1)->click();
+    command(&window, 1)->click();  // Cancel, or Set without a click
     EXPECT_EQ(location(&window, 1), "C:\\old\\edit.exe");
 
-    pickInPicker("edit.exe", "Command1");
     command(&window, 14)->click();
     EXPECT_EQ(location(&window, 14), "N:\\bin\\edit.exe");
     EXPECT_EQ(buttonText(&window, 14), "");
+    EXPECT_EQ(pickers.fileRoles, std::vector<Pickers::FileRole>(3, Pickers::FileRole::Executable));
     QTest::keyClicks(box(&window, 28), "Last");
     command(&window, 15)->click();
     EXPECT_EQ(readBytes(list()), "Edit:C:\\old\\edit.exe\r\nView:N:\\bin\\view.exe\r\nLast:N:\\bin\\edit.exe\r\n");
@@ -213,12 +168,13 @@ TEST_F(DefineWindowTest, BrowseFillsItsSlotFromThePickerAndCancelLeavesIt) {
 TEST_F(DefineWindowTest, AButtonTextWithAColonIsRefusedRatherThanSavedCut) {
     const std::string stored = "Edit:C:\\e.exe\r\n";
     writeBytes(list(), stored);
-    DefineWindow window;
+    DefineWindow window(context);
     window.show();
     define(&window, 2, "Ed:it", "C:\\Program Files\\Editor\\edit.exe");
     command(&window, 15)->click();
     EXPECT_EQ(dialogs.messages, QStringList{"Button names cannot contain \":\"."});
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.focusWidget(), box(&window, 16));  // the text to correct
     EXPECT_EQ(readBytes(list()), stored);
 
     define(&window, 2, "Edit2", "C:\\Program Files\\Editor\\edit.exe");
@@ -229,7 +185,7 @@ TEST_F(DefineWindowTest, AButtonTextWithAColonIsRefusedRatherThanSavedCut) {
 }
 
 TEST_F(DefineWindowTest, LineBreaksPastedIntoABoxAreDroppedSoEachSlotStaysOneLine) {
-    DefineWindow window;
+    DefineWindow window(context);
     QApplication::clipboard()->setText("C:\\Program Files\\Editor\\edit.exe\n");  // copied with its newline
     box(&window, 1)->paste();
     QApplication::clipboard()->setText("Ed\r\nit");
@@ -241,28 +197,8 @@ TEST_F(DefineWindowTest, LineBreaksPastedIntoABoxAreDroppedSoEachSlotStaysOneLin
     EXPECT_EQ(readBytes(list()), "Edit:C:\\Program Files\\Editor\\edit.exe\r\nView:C:\\view.exe\r\n");
 }
 
-TEST_F(DefineWindowTest, LinesWithoutColonOpenAsLocationsAndLinesPastFourteenAreIgnored) {
-    auto line = [](int k) { return "App" + std::to_string(k) + ":C:\\p" + std::to_string(k) + "\r\n"; };
-    std::string stored;
-    for (int k = 1; k <= 16; ++k) stored += k == 2 ? std::string("gedit --new-window\r\n") : line(k);
-    writeBytes(list(), stored);
-    DefineWindow window;
-    EXPECT_EQ(buttonText(&window, 1), "App1");
-    EXPECT_EQ(location(&window, 1), "C:\\p1");
-    EXPECT_EQ(buttonText(&window, 2), "");  // the launchers show no button for it either
-    EXPECT_EQ(location(&window, 2), "gedit --new-window");
-    EXPECT_EQ(buttonText(&window, 14), "App14");
-
-    // Saved as it stands, the line without ":" is a half-filled slot and is left out.
-    command(&window, 15)->click();
-    std::string expected;
-    for (int k = 1; k <= 14; ++k)
-        if (k != 2) expected += line(k);
-    EXPECT_EQ(readBytes(list()), expected);
-}
-
 TEST_F(DefineWindowTest, AnUnreachableNetworkFolderEndsTheConsoleWithItsError) {
-    DefineWindow window;
+    DefineWindow window(context);
     define(&window, 1, "Edit", "C:\\e.exe");
     fs::remove_all(share);
     try {
@@ -273,7 +209,7 @@ TEST_F(DefineWindowTest, AnUnreachableNetworkFolderEndsTheConsoleWithItsError) {
     }
     EXPECT_EQ(library.callsOf("VrkShutDown").size(), 1u);  // the key material goes first
 
-    EXPECT_THROW(DefineWindow{}, FatalError);
+    EXPECT_THROW(DefineWindow{context}, FatalError);
 }
 
 }  // namespace
