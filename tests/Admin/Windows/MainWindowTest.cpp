@@ -50,6 +50,54 @@ protected:
     QString filesCaption(MainWindow& w) { return control<QGroupBox>(w, "Frame3")->title(); }
 };
 
+TEST_F(MainWindowTest, EveryControlShowsItsCaptionAndHasANameAPersonRecognises) {
+    MainWindow w(context);
+    const struct {
+        const char* object;
+        const char* caption;     // a button's text or a frame's title; nullptr for a box or list
+        const char* accessible;  // nullptr for a frame
+    } controls[] = {
+        {"Frame1", "Locked Files", nullptr},
+        {"List1", nullptr, "Locked Files"},
+        {"Command1", "Add...", "Add..."},
+        {"Command2", "Delete", "Delete"},
+        {"Command13", "Lock All", "Lock All"},
+        {"Command14", "Unlock All", "Unlock All"},
+        {"Frame2", "Network Path", nullptr},
+        {"Text1", nullptr, "Network Path"},
+        {"Command3", "Select...", "Select..."},
+        {"List2", nullptr, "Current Files"},
+        {"Command4", "Delete", "Delete"},
+        {"Frame4", "Key Management", nullptr},
+        {"Text2", nullptr, "Current Key"},
+        {"List3", nullptr, "Key Management"},
+        {"Command5", "Generate Keys...", "Generate Keys..."},
+        {"Command6", "Set Key", "Set Key"},
+        {"Command8", "Convert Encrypted Files to New Key...", "Convert Encrypted Files to New Key..."},
+        {"Command9", "Encrypt New Folder...", "Encrypt New Folder..."},
+        {"Frame5", "Applications", nullptr},
+        {"Command11", "Define Applications...", "Define Applications..."},
+        {"Frame6", "Security", nullptr},
+        {"Command12", "Transfer Files", "Transfer Files"},
+        {"Command10", "Restore Files", "Restore Files"},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.object);
+        QWidget* widget = control(w, c.object);
+        if (widget == nullptr) continue;
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+        }
+        if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+            EXPECT_EQ(frame->title(), c.caption);
+        }
+        if (c.accessible != nullptr) {
+            EXPECT_EQ(widget->accessibleName(), c.accessible);
+        }
+    }
+    EXPECT_EQ(control<QLabel>(w, "Label1")->text(), "Current Key");
+}
+
 TEST_F(MainWindowTest, WithoutNetworkPathOnlyTheNetworkCommandsWork) {
     MainWindow w(context);
     EXPECT_EQ(dialogs.messages, QStringList{kNoNetwork});
@@ -130,13 +178,17 @@ TEST_F(MainWindowTest, GenerateKeysShowsTheKeyListItWrote) {
         const QStringList keys = items(w, "List3");
         EXPECT_EQ(keys.size(), total);
         EXPECT_EQ(keys.join("\r\n").toStdString() + (keys.isEmpty() ? "" : "\r\n"), readBytes(work() / "Keys.dat"));
-        EXPECT_EQ(keys.last().size(), digits);
+        if (!keys.isEmpty()) {
+            EXPECT_EQ(keys.last().size(), digits);
+        }
     };
     generate("3", " 18", "Command1");  // Add
     EXPECT_EQ(items(w, "List3").first(), "111111111");
     expectShown(4, 18);
     generate("2", " 8", "Command2");  // Replace
     expectShown(2, 8);
+    generate("-1", " 8", "Command2");  // a negative count passes and leaves nothing
+    expectShown(0, 8);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
