@@ -36,6 +36,8 @@ sanitized() {  # as build; LeakSanitizer reads the project's suppressions (each 
 step "normal build and tests" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 step "Debian package" scripts/package-check.sh build
 step "ASan + UBSan build and tests" sanitized build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=ON
+# The worker threads of the console's many-document commands, under ThreadSanitizer.
+step "ThreadSanitizer" scripts/tsan.sh
 # A short run of each fuzz target; a longer one: scripts/fuzz.sh SECONDS.
 step "fuzz smoke" scripts/fuzz.sh 10
 
