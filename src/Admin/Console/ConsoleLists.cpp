@@ -87,7 +87,8 @@ std::string keyChangeQuestion(size_t registered) {
 
 void setKey(const NetworkFolder& network, Library& library, const std::string& key) {
     replaceListFile(network.file(kKeyFile), {key});
-    LibraryKey(library).setUp(key);
+    std::string SdkArg = key;
+    library.genBinaryKeys(SdkArg);
 }
 
 }  // namespace varkel::admin

@@ -6,6 +6,7 @@
 #include "NetworkFolder.h"
 #include "Prompts.h"
 #include "TestSupport.h"
+#include "WinPath.h"
 
 #include <deque>
 #include <functional>
@@ -85,6 +86,17 @@ inline std::string plainUnder(const std::string& key, const std::string& documen
     const std::string plain = readBytes("check.out");
     std::filesystem::remove("check.out");
     return plain;
+}
+
+// Writes `plain` as the document `host`, encrypted under `key`; its name as the lists hold it.
+inline std::string encryptedDocument(const std::filesystem::path& host, const std::string& plain,
+                                     const std::string& key) {
+    writeBytes(host, plain);
+    const std::string name = platform::windowsPath(host);
+    setUpKey(key);
+    std::string command = shared::commandName(name);
+    shared::Library().binaryFileEnc(command);
+    return name;
 }
 
 class ConsoleFixture : public varkel::test::ScratchFolder {

@@ -4,7 +4,6 @@
 #include "ConsoleFixture.h"
 #include "Conversion.h"
 #include "SystemFiles.h"
-#include "WinPath.h"
 
 #include <map>
 
@@ -27,11 +26,7 @@ protected:
     }
     // A document encrypted under the old key, named as the lists hold it.
     std::string addDocument(const fs::path& host, const std::string& plain) {
-        writeBytes(host, plain);
-        const std::string name = platform::windowsPath(host);
-        setUpKey(kOldKey);
-        std::string command = shared::commandName(name);
-        shared::Library().binaryFileEnc(command);
+        const std::string name = encryptedDocument(host, plain, kOldKey);
         plains[name] = plain;
         return name;
     }

@@ -3,7 +3,6 @@
 #include "ConvertWindow.h"
 #include "MainWindow.h"
 #include "SystemFiles.h"
-#include "WinPath.h"
 #include "WindowFixture.h"
 
 #include <QCheckBox>
@@ -29,15 +28,6 @@ protected:
         WindowFixture::SetUp();
         networkFolder(kOldKey + "\r\n");
         writeBytes(work() / "Keys.dat", kOldKey + "\r\n" + kNewKey + "\r\n" + kOtherKey + "\r\n");
-    }
-    // A document encrypted under the old key, named as the lists hold it.
-    static std::string addDocument(const fs::path& host, const std::string& plain) {
-        writeBytes(host, plain);
-        const std::string name = platform::windowsPath(host);
-        setUpKey(kOldKey);
-        std::string command = shared::commandName(name);
-        shared::Library().binaryFileEnc(command);
-        return name;
     }
     // Opens frmConvert from the main window and lets `drive` work it.
     void convertWith(MainWindow& w, std::function<void(QWidget*)> drive) {
@@ -65,8 +55,8 @@ protected:
 
 TEST_F(ConvertWindowTest, TheWindowHandsItsChoicesToTheConversionAndTheMainWindowShowsTheResult) {
     fs::create_directories(root() / "local");
-    const std::string a = addDocument(share / "a.doc", "first");
-    const std::string local = addDocument(root() / "local" / "notes.txt", "second");
+    const std::string a = encryptedDocument(share / "a.doc", "first", kOldKey);
+    const std::string local = encryptedDocument(root() / "local" / "notes.txt", "second", kOldKey);
     shared::writeLines("N:\\Files.dat", {a, local});
 
     MainWindow w(context);
@@ -95,7 +85,7 @@ TEST_F(ConvertWindowTest, TheWindowHandsItsChoicesToTheConversionAndTheMainWindo
 }
 
 TEST_F(ConvertWindowTest, ARefusalOrNoKeepsTheWindowOpen) {
-    const std::string a = addDocument(share / "a.doc", "plain");
+    const std::string a = encryptedDocument(share / "a.doc", "plain", kOldKey);
     shared::writeLines("N:\\Files.dat", {a});
     MainWindow w(context);
     dialogs.messages.clear();
