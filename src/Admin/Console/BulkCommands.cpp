@@ -20,28 +20,6 @@ const char* const kNoCurrentKey =
     "No Key has been defined as yet, so there is nothing to convert from.  Set the current key first.";
 const char* const kNewKeyNotDigits = "The selected key is not a string of digits.  Please select another key.";
 
-// The hourglass and the progress line for as long as this lives.
-class Working {
-public:
-    explicit Working(const Progress& progress) : progress_(progress) {
-        if (progress_.busy) progress_.busy(true);
-    }
-    ~Working() {
-        if (progress_.busy) progress_.busy(false);
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-    void line(const std::string& text) const {
-        if (progress_.line) progress_.line(text);
-    }
-    void count(size_t done, size_t total) const {
-        if (progress_.count) progress_.count(done, total);
-    }
-
-private:
-    const Progress& progress_;
-};
-
 // Plans the folder and asks; the plan when the command is to go ahead.
 std::optional<FolderPlan> plannedAndConfirmed(const NetworkFolder& network, Prompts& prompts, const std::string& folder) {
     // Compared with the list as it is on disk now.

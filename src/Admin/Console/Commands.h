@@ -7,6 +7,7 @@
 #include "ApplicationDefinitions.h"
 #include "LockHolders.h"
 #include "NetworkFolder.h"
+#include "Progress.h"
 #include "Prompts.h"
 #include "SystemTransfer.h"
 
@@ -24,13 +25,6 @@ namespace varkel::admin {
 
 using shared::Library;
 using shared::Prompts;
-
-// How a long command shows that it works.
-struct Progress {
-    std::function<void(bool)> busy;                   // the hourglass on or off
-    std::function<void(const std::string&)> line;     // the progress line; empty text hides it
-    std::function<void(size_t, size_t)> count;        // documents done, of how many
-};
 
 // What the main window shows: the network folder and the lists.
 struct ConsoleState {

@@ -87,8 +87,7 @@ std::string keyChangeQuestion(size_t registered) {
 
 void setKey(const NetworkFolder& network, Library& library, const std::string& key) {
     replaceListFile(network.file(kKeyFile), {key});
-    std::string SdkArg = key;
-    library.genBinaryKeys(SdkArg);
+    LibraryKey(library).setUp(key);
 }
 
 }  // namespace varkel::admin

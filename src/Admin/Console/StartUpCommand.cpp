@@ -17,22 +17,6 @@ const char* const kNoKeyMessage =
     "No Key has been defined as yet.  Your users cannot use this system until keys have been generated and "
     "selected for use, or if this is the result of a transfer, the files are restored.";
 
-// The hourglass for as long as this lives.
-class Busy {
-public:
-    explicit Busy(const Progress& progress) : progress_(progress) {
-        if (progress_.busy) progress_.busy(true);
-    }
-    ~Busy() {
-        if (progress_.busy) progress_.busy(false);
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    const Progress& progress_;
-};
-
 // A command that was interrupted (the console killed, the machine down) is finished before
 // anything reads the key or the lists: until then documents lie under both keys, or lie
 // encrypted but unregistered.
@@ -40,7 +24,7 @@ void finishInterruptedCommands(Library& library, Prompts& prompts, const Progres
     if (std::optional<EncryptionJournal> journal = findInterruptedEncryption(library)) {
         size_t encrypted = 0;
         {
-            const Busy busy(progress);
+            const Working working(progress);
             encrypted = runEncryption(library, std::move(*journal));
         }
         prompts.tell("A folder encryption was interrupted.  It has now been finished: " + std::to_string(encrypted) +
@@ -49,7 +33,7 @@ void finishInterruptedCommands(Library& library, Prompts& prompts, const Progres
     if (std::optional<ConversionJournal> journal = findInterruptedConversion(library)) {
         ConversionResult result;
         {
-            const Busy busy(progress);
+            const Working working(progress);
             result = runConversion(library, std::move(*journal));
         }
         prompts.tell("A conversion to a new key was interrupted.  It has now been finished. " + conversionMessage(result));
@@ -69,10 +53,7 @@ ConsoleState startUp(Library& library, Prompts& prompts, const Progress& progres
     finishInterruptedCommands(library, prompts, progress);
     state.key = network.keyInForce();
     if (state.key.empty()) prompts.tell(kNoKeyMessage);
-    if (!state.key.empty()) {
-        std::string SdkArg = state.key;
-        library.genBinaryKeys(SdkArg);
-    }
+    if (!state.key.empty()) shared::LibraryKey(library).setUp(state.key);
     state.keyList = shared::presentEntries(shared::kKeyListFile);
     state.locks = lockedFiles(network);
     state.files = currentFiles(network);
