@@ -51,8 +51,12 @@ ConsoleState startUp(Library& library, Prompts& prompts, const Progress& progres
     }
     const NetworkFolder& network = *state.network;
     finishInterruptedCommands(library, prompts, progress);
-    state.key = network.keyInForce();
-    if (state.key.empty()) prompts.tell(kNoKeyMessage);
+    // A key.dat that holds only a blank line is there: it gives no key, and no message.
+    const std::string keyFile = network.file(shared::kKeyFile);
+    if (shared::FilePresent(keyFile))
+        state.key = shared::readFirstEntry(keyFile);
+    else
+        prompts.tell(kNoKeyMessage);
     if (!state.key.empty()) shared::LibraryKey(library).setUp(state.key);
     state.keyList = shared::presentEntries(shared::kKeyListFile);
     state.locks = lockedFiles(network);
