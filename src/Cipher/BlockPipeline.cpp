@@ -29,9 +29,10 @@ public:
              unsigned threads)
         : stream_(stream), decipher_(decipher), steps_(steps), length_(length), blockSize_(blockSize),
           blocks_((length + blockSize - 1) / blockSize), threads_(threads),
-          // Each thread may hold a block it reads or works on, and as many may wait for the
-          // one being written.
-          slots_(std::min<uint64_t>(blocks_, 2 * threads + 2)) {}
+          // Blocks in flight: enough for the other threads to go on reading and working while
+          // one of them is held up (the system gave its core to another process) with the block
+          // that is to be written next. With too few, they wait for it.
+          slots_(std::min<uint64_t>(blocks_, 4 * threads + 8)) {}
 
     // Runs the threads' loop on this thread and the others; raises the first failure.
     void run();
