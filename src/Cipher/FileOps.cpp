@@ -45,6 +45,7 @@ void processBinaryFile(ModuleState& m, const std::string& cmd, bool decrypt) {
 
     const uint64_t length = input.length();
     if (length / kRecordLength > static_cast<uint64_t>(INT32_MAX)) raise(kOverflow, "file too large");
+    if (separate && length > kCipherBlock) separate->reserve(length);
     CipherStream stream(m);
     OutputTail tail;
     BlockSteps steps;
