@@ -3,7 +3,7 @@
 # `openssl enc -aes-256-ctr` on the same files, taken in turns so that each round compares
 # figures of one moment; then the library-level benchmarks (key set-up, strings, the engine on
 # each kernel, a batch of small files, expanded files, the literal algorithm). Prints one table
-# of medians. Usage: bench/run.sh [WORK_FOLDER] [REPEATS]
+# of medians. Usage: bench/run.sh [WORK_FOLDER] [REPEATS]   (see bench/README.md)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/varkel-bench}
@@ -16,7 +16,8 @@ fi
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARKEL_BUILD_BENCH=ON -DVARKEL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target vrk VarkelSDK varkel_bench >/dev/null
-vrk=$build/bin/vrk
+# Another vrk (with its library beside it) may be measured against the same yardsticks.
+vrk=${VARKEL_BENCH_VRK:-$build/bin/vrk}
 bench=$build/bin/varkel_bench
 key=271828182845
 mkdir -p "$work" && cd "$work"
