@@ -106,6 +106,10 @@ void Engine(benchmark::State& state, EnginePath path, bool text, bool decipher) 
     setBytes(state, size);
     setEnginePath(EnginePath::Auto);
 }
+// The kernel the library picks, as the file operations run it (bench/run.sh sets these beside
+// the whole-process figures).
+BENCHMARK_CAPTURE(Engine, BinaryEnc, EnginePath::Auto, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Engine, BinaryDec, EnginePath::Auto, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Engine, ScalarBinaryEnc, EnginePath::Scalar, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Engine, ScalarBinaryDec, EnginePath::Scalar, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Engine, Avx512BinaryEnc, EnginePath::Avx512, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -68,6 +68,25 @@ size_t CipherStream::decipherSpread(uint8_t* data, size_t count, std::span<const
     return count;
 }
 
+size_t CipherStream::Part::encipher(uint8_t* data, size_t count) {
+    return engine_.encipher(data, count, passes_, Cores::One);
+}
+
+size_t CipherStream::Part::decipher(uint8_t* data, size_t count) {
+    return engine_.decipher(data, count, passes_, Cores::One);
+}
+
+std::optional<CipherStream::Part> CipherStream::splitOff(size_t count) {
+    if (!engine_) return std::nullopt;
+    const auto passes = engine_->passesFrom(0);
+    if (!passes) return std::nullopt;
+    return Part(engine_->splitOff(count), *passes);
+}
+
+void CipherStream::follow(const Part& part) {
+    if (engine_) engine_->follow(part.engine_);
+}
+
 void CipherStream::advance(uint64_t steps) {
     if (engine_) {
         engine_->advance(steps);

@@ -36,9 +36,9 @@ void checkWritable(const std::string& name);
 // records, this only bounds memory and the number of system calls.
 inline constexpr size_t kChunkSize = size_t{1} << 20;
 
-// Binary and text files go through the cipher in blocks of this size (three at a time: one
-// read, one worked on, one written).
-inline constexpr size_t kCipherBlock = size_t{4} << 20;
+// Binary and text files go through the cipher in blocks of this size, a few at a time (see
+// BlockPipeline.h): small enough to stay in a core's cache from the reading to the writing.
+inline constexpr size_t kCipherBlock = size_t{512} << 10;
 
 // Reads a file from its start in chunks.
 class ChunkReader {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace varkel::cipher {
 namespace {
 
 std::atomic<EnginePath> forcedPath{EnginePath::Auto};
+constexpr unsigned kMaxThreads = 8;
 
 EnginePath bestPath() {
     static const EnginePath best = cpuHasAvx512Vbmi() ? EnginePath::Avx512 : EnginePath::Scalar;
@@ -47,6 +49,16 @@ const char* enginePathName(EnginePath path) {
         case EnginePath::Avx512: return "Avx512";
     }
     return "?";
+}
+
+unsigned bulkThreads() {
+    // The processors this process may run on, not all the machine has: a process held to one
+    // core gains nothing from a second thread.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int count = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                              : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(static_cast<unsigned>(std::max(count, 1)), 1u, kMaxThreads);
 }
 
 size_t keepTextBytes(uint8_t* data, size_t count, const std::array<uint8_t, 256>& fate, int64_t& counted) {
@@ -126,7 +138,7 @@ void WheelEngine::finishRun(uint64_t steps) {
 }
 
 template <bool Decipher>
-size_t WheelEngine::transform(uint8_t* data, size_t count, int passes) {
+size_t WheelEngine::transform(uint8_t* data, size_t count, int passes, Cores cores) {
     if (count == 0) return 0;
     const bool vector = activeEnginePath() == EnginePath::Avx512;
     // Binary symbols are their own indices; text symbols are mapped there and back.
@@ -134,7 +146,7 @@ size_t WheelEngine::transform(uint8_t* data, size_t count, int passes) {
     const size_t valid = !text ? count
                          : vector ? mapBytesAvx512(data, count, toIndex8_.data(), kNoIndex)
                                   : mapBytesScalar(data, count, toIndex8_.data(), kNoIndex);
-    transformIndices<Decipher>(data, valid, passes, true);
+    transformIndices<Decipher>(data, valid, passes, cores == Cores::Shared);
     if (text) {
         // No alphabet symbol is byte 0 in text mode, so nothing stops the way back.
         vector ? mapBytesAvx512(data, valid, toSymbol_.data(), 0) : mapBytesScalar(data, valid, toSymbol_.data(), 0);
@@ -145,9 +157,7 @@ size_t WheelEngine::transform(uint8_t* data, size_t count, int passes) {
 
 template <bool Decipher>
 void WheelEngine::transformIndices(uint8_t* c, size_t count, int passes, bool mayShare) {
-    const unsigned cores = mayShare && count >= kParallelMinimum
-                               ? std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads)
-                               : 1u;
+    const unsigned cores = mayShare && count >= kParallelMinimum ? bulkThreads() : 1u;
     if (cores > 1) {
         // The input is cut into stretches, each with the state at its start, and the cores take
         // them one after another: a core that other work slows down takes fewer.
@@ -396,8 +406,23 @@ std::shared_ptr<const CycleSchedule> WheelEngine::scheduleHere() const {
     return s;
 }
 
-size_t WheelEngine::encipher(uint8_t* data, size_t count, int passes) { return transform<false>(data, count, passes); }
-size_t WheelEngine::decipher(uint8_t* data, size_t count, int passes) { return transform<true>(data, count, passes); }
+size_t WheelEngine::encipher(uint8_t* data, size_t count, int passes, Cores cores) {
+    return transform<false>(data, count, passes, cores);
+}
+size_t WheelEngine::decipher(uint8_t* data, size_t count, int passes, Cores cores) {
+    return transform<true>(data, count, passes, cores);
+}
+
+WheelEngine WheelEngine::splitOff(uint64_t steps) {
+    WheelEngine part = *this;
+    part.lastSymbol_ = -1;  // so that follow() can tell whether it processed anything
+    advance(steps);
+    return part;
+}
+
+void WheelEngine::follow(const WheelEngine& part) {
+    if (part.lastSymbol_ >= 0) lastSymbol_ = part.lastSymbol_;
+}
 
 template <bool Decipher>
 void WheelEngine::sparse(uint8_t* data, std::span<const size_t> at, int passes, uint64_t steps) {
@@ -503,7 +528,7 @@ size_t WheelEngine::mixed(uint8_t* data, size_t count, std::span<const size_t> f
         // first pass in one go, and the plain symbols the passes after the first from a copy of
         // the starting state. That copy's state afterwards is the first's.
         WheelEngine again = *this;
-        const size_t valid = transform<false>(data, count, 1);
+        const size_t valid = transform<false>(data, count, 1, Cores::Shared);
         const auto end = std::lower_bound(full.begin(), full.end(), valid);
         if (passes > 1) again.sparse<false>(data, full.first(static_cast<size_t>(end - full.begin())), passes - 1, valid);
         if (valid > 0) lastSymbol_ = data[valid - 1];

@@ -43,6 +43,13 @@ size_t keepTextBytes(uint8_t* data, size_t count, const std::array<uint8_t, 256>
 // return; returns the bytes written.
 size_t expandLineEnds(const uint8_t* in, size_t count, uint8_t* out);
 
+// Threads that bulk work spreads over: the processors this process may run on (1 to 8).
+unsigned bulkThreads();
+
+// Whether one call may spread its work over the processor's cores, or stays on the calling
+// thread (whose caller shares out the work itself).
+enum class Cores { Shared, One };
+
 struct CycleSchedule;
 
 class WheelEngine {
@@ -59,8 +66,15 @@ public:
     // Enciphers or deciphers symbols in place with `passes` passes each. Stops before the first
     // symbol that is not in the alphabet and returns how many symbols it processed; symbols
     // from there on are left as they were.
-    size_t encipher(uint8_t* data, size_t count, int passes);
-    size_t decipher(uint8_t* data, size_t count, int passes);
+    size_t encipher(uint8_t* data, size_t count, int passes, Cores cores = Cores::Shared);
+    size_t decipher(uint8_t* data, size_t count, int passes, Cores cores = Cores::Shared);
+    // For work that the caller shares out: a copy of the state for the next `steps` symbols,
+    // while this engine moves on past them as if it had gone through them. The copy does the
+    // work of those symbols, on any thread.
+    WheelEngine splitOff(uint64_t steps);
+    // Once a split-off part has done its work, in the order of the parts: the symbol it
+    // processed last, if any, is this engine's last symbol.
+    void follow(const WheelEngine& part);
     // Expanded files. Enciphers every symbol with one pass, except those at the positions in
     // `full` (ascending), which get `passes`.
     size_t encipherMixed(uint8_t* data, size_t count, std::span<const size_t> full, int passes);
@@ -86,7 +100,6 @@ public:
 private:
     static constexpr uint16_t kAbsent = 0x100;  // index 255 is a real binary index
     static constexpr uint8_t kNoIndex = 0xFF;   // in toIndex8_, text mode only (151 symbols)
-    static constexpr unsigned kMaxThreads = 8;
     WheelEngine() = default;
 
     // Steps left until the next wheel order rotation (at least 1).
@@ -97,7 +110,7 @@ private:
     bool atRunStart() const;
 
     template <bool Decipher>
-    size_t transform(uint8_t* data, size_t count, int passes);
+    size_t transform(uint8_t* data, size_t count, int passes, Cores cores);
     template <bool Decipher>
     size_t mixed(uint8_t* data, size_t count, std::span<const size_t> full, int passes);
     // Applies `passes` passes to the symbols at the positions `at` (ascending, below `steps`),

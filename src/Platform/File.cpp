@@ -12,8 +12,11 @@
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -108,12 +111,17 @@ File::File(std::string_view winPath, OpenMode mode, OpenOptions options)
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)), name_(std::move(other.name_)) {}
+    : fd_(std::exchange(other.fd_, -1)), reserved_(std::exchange(other.reserved_, false)),
+      host_(std::move(other.host_)), name_(std::move(other.name_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            releaseReserve();
+            ::close(fd_);
+        }
         fd_ = std::exchange(other.fd_, -1);
+        reserved_ = std::exchange(other.reserved_, false);
         host_ = std::move(other.host_);
         name_ = std::move(other.name_);
     }
@@ -121,7 +129,10 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        releaseReserve();
+        ::close(fd_);
+    }
 }
 
 uint64_t File::length() const {
@@ -161,6 +172,36 @@ void File::append(std::string_view data) {
 
 void File::truncate(uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) raiseFor(errno, host_, name_);
+    // Cutting the file also gave back any room set aside past its end.
+    reserved_ = false;
+}
+
+namespace {
+
+// The file systems where setting room aside was found to pay (the local disks' usual one). A
+// network client may emulate it by sending zeros to the server, which would double the traffic.
+bool reservesCheaply(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    return fs.f_type == EXT4_SUPER_MAGIC;  // also ext2 and ext3
+}
+
+}  // namespace
+
+void File::reserve(uint64_t length) {
+    if (length == 0 || !reservesCheaply(fd_)) return;
+    // A failure (no room, no support) leaves the writing to find out for itself, as without the
+    // hint; room set aside in part is still given back at the close.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 || errno == ENOSPC)
+        reserved_ = true;
+}
+
+void File::releaseReserve() noexcept {
+    if (!reserved_) return;
+    reserved_ = false;
+    // Cutting a file to its own length frees the blocks set aside past its end.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) (void)::ftruncate(fd_, st.st_size);
 }
 
 void File::sync() {
@@ -169,6 +210,7 @@ void File::sync() {
 
 void File::close() {
     if (fd_ < 0) return;
+    releaseReserve();
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 && errno != EINTR) raiseFor(errno, host_, name_);
 }

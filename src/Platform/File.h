@@ -51,12 +51,20 @@ public:
     // Appends at the end (Output and Append modes).
     void append(std::string_view data);
     void truncate(uint64_t size);
+    // A hint that the file is about to be written up to `length` bytes: on a local disk its room
+    // is set aside at once, which spares the file system that work block by block as the writing
+    // goes on. Its length does not change, and nothing fails here. Room the writing did not use
+    // is given back when the file closes.
+    void reserve(uint64_t length);
     void sync();
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
 private:
+    // Gives back room that reserve() set aside past the end of the file.
+    void releaseReserve() noexcept;
     int fd_ = -1;
+    bool reserved_ = false;
     std::filesystem::path host_;
     std::string name_;
 };

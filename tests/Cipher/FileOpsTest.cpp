@@ -46,7 +46,8 @@ protected:
 };
 
 TEST_F(FileOps, BinaryFilesRoundTripAtEveryLengthInPlaceAndToANewFile) {
-    for (size_t length : {0, 1, 999, 1000, 1001, 3000, 3500, (1 << 20) + 5}) {
+    for (size_t length : {size_t{0}, size_t{1}, size_t{999}, size_t{1000}, size_t{1001}, size_t{3000}, size_t{3500},
+                          size_t{(1 << 20) + 5}, 2 * kCipherBlock}) {
         SCOPED_TRACE(length);
         const std::string plain = randomBytes(length, static_cast<uint32_t>(length));
         writeBytes("doc.bin", plain);
@@ -208,6 +209,27 @@ TEST_F(FileOps, AFullDiskIsReportedAsDiskFull) {
     ::waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 61);
     EXPECT_FALSE(fs::exists("Vrkdec.dat"));
+}
+
+// Part-way through a file of several blocks: the blocks before the full disk are written as
+// they should be, and the error is the disk's.
+TEST_F(FileOps, AFullDiskPartWayThroughAFileKeepsWhatWasWrittenBeforeIt) {
+    const std::string plain = randomBytes(3 * kCipherBlock + 5, 6);
+    writeBytes("big.bin", plain);
+    encrypt("big.bin whole.bin");
+    const rlim_t room = kCipherBlock + kCipherBlock / 2;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string cmd = "big.bin out.bin";
+        ::_exit(errorOf([&] { VrkBinaryFileEnc(m, cmd); }));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 61);
+    EXPECT_TRUE(readBytes("out.bin") == readBytes("whole.bin").substr(0, room));
 }
 
 TEST_F(FileOps, TextFilesRoundTripAndNameTheirOutputs) {

@@ -2,7 +2,9 @@
 #include "TestSupport.h"
 #include "VbError.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <functional>
 
@@ -36,6 +38,38 @@ TEST_F(Files, RecordsReadAndWrittenTogetherAreTheSameAsOneByOne) {
     EXPECT_EQ(f.getRecords(2, 5), (std::vector<std::string>{"ab  ", "abcd", "    ", "", ""}));
     f.file().truncate(13);
     EXPECT_EQ(f.getRecords(3, 2), (std::vector<std::string>{"abcd", " "}));  // the last one short
+}
+
+// Room set aside for a file leaves its length alone, and what the writing did not use is given
+// back at the close, also when the work stopped part-way.
+TEST_F(Files, RoomSetAsideKeepsTheLengthAndIsGivenBackAtTheClose) {
+    struct statfs here {};
+    ASSERT_EQ(::statfs(".", &here), 0);
+    if (here.f_type != EXT4_SUPER_MAGIC) GTEST_SKIP() << "room is set aside on ext4 only";
+    const auto bytesOnDisk = [](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name, &st), 0);
+        return static_cast<uint64_t>(st.st_blocks) * 512;
+    };
+    constexpr uint64_t kRoom = 8 << 20;
+    {
+        File f("stopped.bin", OpenMode::Random, {.ownerOnly = true});
+        f.reserve(kRoom);
+        EXPECT_EQ(f.length(), 0u);
+        EXPECT_GE(bytesOnDisk("stopped.bin"), kRoom);
+        f.writeAt(0, std::string(5000, 'x'));
+    }
+    EXPECT_EQ(fs::file_size("stopped.bin"), 5000u);
+    EXPECT_LT(bytesOnDisk("stopped.bin"), 64u << 10);
+
+    File f("done.bin", OpenMode::Random, {.ownerOnly = true});
+    f.reserve(kRoom);
+    const std::string content(3 << 20, 'y');
+    f.writeAt(0, content);
+    f.truncate(content.size());
+    f.close();
+    EXPECT_EQ(readBytes("done.bin"), content);
+    EXPECT_LT(bytesOnDisk("done.bin"), content.size() + (64 << 10));
 }
 
 TEST_F(Files, OwnerOnlyFilesAreCreatedWithMode0600) {
