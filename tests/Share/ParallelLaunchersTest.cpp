@@ -47,24 +47,32 @@ TEST_F(ParallelLaunchers, NeverShareADocumentNorLoseALineOnBothMounts) {
 }
 
 // A launcher killed while it holds the list guard leaves the guard behind; launchers of the other
-// machine, which cannot ask whether its process still runs, break it once it is old enough.
+// machine, which cannot ask whether its process still runs, break it once it is old enough,
+// or, on an SMB share, whose server shows them that its lock has ended, at once.
 TEST_F(ParallelLaunchers, AGuardLeftByAKilledLauncherOfTheOtherMachineIsBroken) {
     const int32_t holder = machine(0).start(std::string(LOCK_DRIVER) + " N:\\ 99 hold");
     const fs::path guard = server() / shared::ListGuard::kFileName;
     for (int i = 0; i < 500 && !readBytes(guard).starts_with("varkel-A "); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(readBytes(guard).starts_with("varkel-A ")) << readBytes(guard);
+    const std::string left = readBytes(guard);
+    ASSERT_TRUE(left.starts_with("varkel-A ")) << left;
     ::kill(holder, SIGKILL);
     waitFor({holder});
 
     const auto start = std::chrono::steady_clock::now();
-    const DriverTotals t = collect(startDrivers(3, {machine(1)}, 2));
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const StartedDrivers drivers = startDrivers(3, {machine(1)}, 2);
+    while (readBytes(guard) == left && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto waited = std::chrono::steady_clock::now() - start;  // until the guard left was broken
+    const DriverTotals t = collect(drivers);
     EXPECT_EQ(t.unfinished, 0);
     EXPECT_GT(t.grants, 0);
     EXPECT_EQ(t.doubles, 0);
     EXPECT_EQ(t.lost, 0);
-    EXPECT_GE(waited, shared::GuardTimes{}.stale - std::chrono::seconds(2)) << "a live-looking guard was broken early";
+    if (smb())
+        EXPECT_LT(waited, shared::GuardTimes{}.stale) << "the killed holder's guard was waited out";
+    else
+        EXPECT_GE(waited, shared::GuardTimes{}.stale - std::chrono::seconds(2)) << "a live-looking guard was broken early";
     EXPECT_FALSE(fs::exists(guard));
     EXPECT_EQ(readBytes(server() / "Locked.dat"), "");
 }

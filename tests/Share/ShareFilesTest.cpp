@@ -128,7 +128,9 @@ TEST_F(ShareFiles, AListSeenEmptyIsReadWholeOnceTheOtherMachineWroteIt) {
 }
 
 // A list rewritten by one account keeps the mode and group it had, so the other account can
-// still change it, whatever file-creation mask the rewriting program runs with.
+// still change it, whatever file-creation mask the rewriting program runs with. On an SMB
+// share the server's masks decide every file's mode: the rewritten list gets the mode of any
+// new file there, which must let the group write.
 TEST_F(ShareFiles, AListRewrittenByOneAccountStaysWritableForTheOther) {
     shared::writeLines(a().onShare("Locked.dat"), {"N:\\Docs\\a.doc", "N:\\Docs\\b.doc"});
     fs::permissions(server() / "Locked.dat", fs::perms(0664));
@@ -137,7 +139,16 @@ TEST_F(ShareFiles, AListRewrittenByOneAccountStaysWritableForTheOther) {
     ::umask(previous);
     struct stat st {};
     ASSERT_EQ(::stat((server() / "Locked.dat").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    mode_t expected = 0664;
+    if (smb()) {
+        shared::writeLines(b().onShare("new.dat"), {"x"});
+        struct stat fresh {};
+        ASSERT_EQ(::stat((server() / "new.dat").c_str(), &fresh), 0);
+        expected = fresh.st_mode & 0777;
+        EXPECT_EQ(expected & 0060, 0060u) << std::oct << expected;
+        EXPECT_EQ(st.st_gid, fresh.st_gid);
+    }
+    EXPECT_EQ(st.st_mode & 0777, expected) << std::oct << st.st_mode;
     EXPECT_EQ(readBytes(server() / "Locked.dat"), "N:\\Docs\\b.doc\r\n");
     if (staleContents()) return;  // A's client still serves the list it wrote itself
     EXPECT_EQ(shared::lockDocument(a().network(), "N:\\Docs\\c.doc"), shared::LockResult::Granted);
@@ -161,8 +172,7 @@ TEST_F(ShareFiles, ACachingMountIsNamedWithTheOptionsThatFixIt) {
         const std::string warning = platform::networkFolderCacheWarning(m.network());
         if (shareVariable("CACHE") != "uncached") {
             EXPECT_NE(warning.find(m.network()), std::string::npos) << warning;
-            EXPECT_NE(warning.find("dir_cache=no,attr_timeout=0,entry_timeout=0,negative_timeout=0"), std::string::npos)
-                << warning;
+            EXPECT_NE(warning.find(fixOptions()), std::string::npos) << warning;
         } else {
             EXPECT_EQ(warning, "");
         }
