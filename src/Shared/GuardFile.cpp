@@ -3,7 +3,11 @@
 #include "VbError.h"
 #include "WinPath.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <sys/file.h>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,7 +129,6 @@ void HeldGuardFile::write(std::string_view content) {
         if (n < 0) raiseFor(errno, name_);
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) raiseFor(errno, name_);
 }
 
 std::optional<int64_t> HeldGuardFile::writtenAt() const {
@@ -191,6 +194,49 @@ bool retireGuard(std::string_view winPath) {
     if (::unlink(host.c_str()) == 0) return true;
     if (gone(errno)) return false;
     raiseFor(err, winPath);
+}
+
+namespace {
+
+// The file through which this machine's waiters for the folder's guard take turns: one per
+// folder as this machine reaches it. Opened without creating where it exists (another user's
+// file in a shared temporary folder cannot be opened to create); -1 when there is none.
+int openTurnFile(std::string_view winFolder) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(hostPath(winFolder), ec);
+    const fs::path temporary = fs::temp_directory_path(ec);
+    if (ec) return -1;
+    char name[64];
+    std::snprintf(name, sizeof name, "varkel-guard-%016zx.turn", std::hash<std::string>{}(folder.string()));
+    const fs::path file = temporary / name;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const int made = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (made >= 0 || errno != EEXIST) return made;
+    }
+    return -1;
+}
+
+}  // namespace
+
+MachineTurn::MachineTurn(std::string_view winFolder, std::chrono::milliseconds limit) {
+    const int fd = openTurnFile(winFolder);
+    if (fd < 0) return;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (int round = 0;; ++round) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > until) break;
+        pause(std::min(10, 1 + round / 4));
+    }
+    ::close(fd);
+}
+
+void MachineTurn::end() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 bool locksReachEveryClient(std::string_view winFolder) {

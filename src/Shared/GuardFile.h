@@ -7,6 +7,7 @@
 // locks still lets everyone read the owner line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ public:
     // Takes the holder's lock, waiting a moment for anyone testing it; false when the file
     // system offers no lock.
     bool lock();
-    // Writes the owner line and flushes it.
+    // Writes the owner line; other clients read it at once, as they read any write.
     void write(std::string_view content);
     // When the file was written, on the clock of the file system that holds it (seconds).
     std::optional<int64_t> writtenAt() const;
@@ -62,6 +63,23 @@ GuardSight lookAtGuard(std::string_view winPath);
 // be replaced just now, a name of this process's own beside it), which is then deleted.
 // False when it was not there.
 bool retireGuard(std::string_view winPath);
+
+// This machine's turn at one network folder's guard. Processes of one machine that wait for
+// the guard take turns among themselves first (through a lock on a file in the machine's
+// temporary folder), so that one of them at a time asks the file server: a slow server is
+// not kept busy by every waiter at once, and the guard's holder gets its answers. Without a
+// place for that file, or once `limit` has passed, the waiter goes on without a turn.
+class MachineTurn {
+public:
+    MachineTurn(std::string_view winFolder, std::chrono::milliseconds limit);
+    ~MachineTurn() { end(); }
+    MachineTurn(const MachineTurn&) = delete;
+    MachineTurn& operator=(const MachineTurn&) = delete;
+    void end();
+
+private:
+    int fd_ = -1;
+};
 
 // Whether a lock taken on a file of this folder reaches every other client of the folder: the
 // folder lies on an SMB mount.

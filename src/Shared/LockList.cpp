@@ -178,20 +178,21 @@ void addToList(const std::string& list, bool wasEmpty, const std::vector<std::st
         appendLines(list, lines);
 }
 
-// Waiting for the guard: short pauses at first, longer ones while it stays taken, so that many
-// waiters do not keep a slow server busy; each waiter's own jitter keeps them apart.
-class Backoff {
+// Waiting for the guard: each try at it is followed by a pause a few times as long as the try
+// took (so a slow server is asked less often, a local disk at once again), with each waiter's
+// own jitter to keep them apart.
+class Pacing {
 public:
-    Backoff() : jitter_(static_cast<unsigned>(currentProcessId())) {}
-    void pause() {
-        const int base = std::min(64, 2 << std::min(rounds_++, 5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(base / 2 + static_cast<int>(jitter_() % base)));
+    Pacing() : jitter_(static_cast<unsigned>(currentProcessId())) {}
+    void pauseAfter(std::chrono::steady_clock::duration tried) {
+        using std::chrono::microseconds;
+        const auto base = std::clamp(std::chrono::duration_cast<microseconds>(3 * tried), microseconds(500),
+                                     microseconds(250000));
+        std::this_thread::sleep_for(base + microseconds(jitter_() % (base.count() / 2 + 1)));
     }
-    void reset() { rounds_ = 0; }
 
 private:
     std::minstd_rand jitter_;
-    int rounds_ = 0;
 };
 
 }  // namespace
@@ -222,40 +223,51 @@ bool guardIsStale(const std::string& ownerLine, std::chrono::seconds ageOnShare,
 }
 
 ListGuard::ListGuard(const std::string& networkPath, GuardTimes times) : file_(networkPath + kFileName) {
+    using std::chrono::steady_clock;
     const bool locksReachHere = locksReachEveryClient(networkPath);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = steady_clock::now();
+    MachineTurn turn(networkPath, 4 * times.giveUp);
     GuardAge age(file_);
-    Backoff backoff;
-    std::string holder;  // the guard seen last, and since when
+    Pacing pacing;
+    GuardSight sight;  // the guard as last looked at, and since when its holder has held it
     auto heldSince = start;
+    auto lookedAt = start - std::chrono::hours(1);
     for (;;) {
+        const auto tried = steady_clock::now();
         held_ = takeGuardFile(file_, locksReachHere, content_);
         if (held_) break;
-        const GuardSight sight = lookAtGuard(file_);
-        const auto now = std::chrono::steady_clock::now();
-        if (sight.kind == GuardSight::Seen && sight.content != holder) {
-            holder = sight.content;
-            heldSince = now;
+        // Who holds it is looked at now and then: a look costs a few calls to the server.
+        if (tried - lookedAt > std::chrono::milliseconds(500) || sight.kind != GuardSight::Seen) {
+            const GuardSight seen = lookAtGuard(file_);
+            lookedAt = steady_clock::now();
+            if (seen.kind == GuardSight::Seen && seen.content != sight.content) heldSince = lookedAt;
+            if (seen.kind == GuardSight::Missing) {
+                // Released meanwhile, or a client's stale entry for a released guard.
+                sight = seen;
+                pacing.pauseAfter(std::chrono::microseconds(1));
+                continue;
+            }
+            if (seen.kind == GuardSight::Seen || sight.kind != GuardSight::Seen) sight = seen;
+            if (seen.kind == GuardSight::Seen && abandoned(seen, age, locksReachHere, times)) {
+                breakAbandonedGuard(networkPath, seen.content, times);
+                continue;
+            }
         }
         // Waiting goes on while others take their turns, but not for one holder that keeps it,
         // nor for ever.
-        const bool tooLong = now - heldSince > times.giveUp || now - start > 4 * times.giveUp;
-        if (sight.kind != GuardSight::Seen) {
-            // Released meanwhile, a client's stale entry for a released guard, or a guard that
-            // another client's use of it keeps from being read: look again.
-            if (tooLong) raise(kPermissionDenied, file_ + " cannot be made, nor read");
-            if (sight.kind == GuardSight::InUse) backoff.pause();
-            continue;
+        const auto now = steady_clock::now();
+        if (now - heldSince > times.giveUp || now - start > 4 * times.giveUp) {
+            // A guard that another client's use of it keeps from being read is waited for too.
+            if (sight.kind != GuardSight::Seen) raise(kPermissionDenied, file_ + " cannot be made, nor read");
+            raise(kPermissionDenied, file_ + " is held by " + sight.content);
         }
-        if (abandoned(sight, age, locksReachHere, times)) {
-            if (!breakAbandonedGuard(networkPath, sight.content, times)) backoff.pause();
-            backoff.reset();
-            continue;
-        }
-        if (tooLong) raise(kPermissionDenied, file_ + " is held by " + sight.content);
-        backoff.pause();
+        pacing.pauseAfter(now - tried);
     }
-    shareNow_ = held_->writtenAt().value_or(secondsOf(Clock::now()));
+}
+
+int64_t ListGuard::shareNow() const {
+    if (!shareNow_) shareNow_ = held_->writtenAt().value_or(secondsOf(Clock::now()));
+    return *shareNow_;
 }
 
 ListGuard::~ListGuard() {

@@ -48,13 +48,13 @@ public:
     static constexpr const char* kBreakerSuffix = ".break";
 
     // The network folder's own clock, in seconds since 1970: when this guard was written there.
-    int64_t shareNow() const { return shareNow_; }
+    int64_t shareNow() const;
 
 private:
     std::string file_;
     std::string content_;
     std::optional<HeldGuardFile> held_;
-    int64_t shareNow_ = 0;
+    mutable std::optional<int64_t> shareNow_;  // asked for by few: it costs a call to the server
 };
 
 // The network folder's own clock now, in seconds since 1970: the stamp of a file written there

@@ -11,8 +11,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // VARKEL_SHARE_FULL=1 runs the full load (8 launchers per machine, 50 cycles each); the
-// default is a shorter run of the same shape.
-int cyclesPerLauncher() { return shareVariable("FULL") == "1" ? 50 : 12; }
+// default is a shorter run of the same shape, VARKEL_SHARE_CYCLES cycles when it is set (a
+// share under emulation runs fewer).
+int cyclesPerLauncher() {
+    if (shareVariable("FULL") == "1") return 50;
+    const int cycles = std::atoi(shareVariable("CYCLES").c_str());
+    return cycles > 0 ? cycles : 12;
+}
 
 class ParallelLaunchers : public LockDrivers {
 protected:

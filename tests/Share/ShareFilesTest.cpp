@@ -86,11 +86,11 @@ TEST_F(ShareFiles, WhatTheOtherMachineCreatedOrRemovedIsSeenAtOnce) {
     for (const SeenCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "seen" + std::to_string(n++);
-        if (c.existsFirst) writeBytes(server() / name, "A\r\n");
+        if (c.existsFirst) writeBytes(a().mount / name, "A\r\n");
         lookUpOnB(name);
         EXPECT_EQ(fileExists(b().onShare(name)), c.existsFirst);
-        if (c.existsThen && !c.existsFirst) writeBytes(server() / name, "A\r\n");
-        if (!c.existsThen) fs::remove(server() / name);
+        if (c.existsThen && !c.existsFirst) writeBytes(a().mount / name, "A\r\n");
+        if (!c.existsThen) fs::remove(a().mount / name);
 
         EXPECT_EQ(fileExists(b().onShare(name)), c.existsThen);
         EXPECT_EQ(createExclusive(b().onShare(name), "B\r\n"), !c.existsThen);

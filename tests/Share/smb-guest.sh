@@ -109,6 +109,8 @@ RUN
   done
   echo "smb-guest: share ready ($cache): server folder $served, mounts A and B" >>"$xfer/output.log"
 
+  [ -n "${VARKEL_SMB_MONITOR:-}" ] && monitor "$VARKEL_SMB_MONITOR" "$served" "$conf" >"$xfer/monitor.log" 2>&1 &
+
   # Users who share a folder through their group create files the group may write.
   umask 0002
   cd "$workdir" || finish 1
@@ -123,6 +125,24 @@ RUN
     [ "$status" -eq 0 ] && status=$code
   done
   finish "$status"
+}
+
+# Every SECONDS: the processes of the commands that wait in the kernel, with their kernel
+# stacks, the guards in the share, and the server's view of opens and locks.
+monitor() {  # seconds, served folder, server configuration
+  local pid
+  while sleep "$1"; do
+    echo "=== $(cut -d' ' -f1 /proc/uptime) s"
+    for pid in $(pgrep -f 'lock-driver|launcher-driver|share_tests|share_window_tests'); do
+      echo "--- $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-120) state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)"
+      grep -v '^$' "/proc/$pid/stack" 2>/dev/null | head -8
+    done
+    ls -la "$2" | head -40
+    for guard in "$2"/Locked.lck*; do [ -f "$guard" ] && echo "$guard: $(cat "$guard")"; done
+    smbstatus -s "$3" -L 2>/dev/null | head -40
+    smbstatus -s "$3" -B 2>/dev/null | head -20
+    dmesg | tail -5
+  done
 }
 
 # The share as the README gives it: modes from the server's masks, and no leases or oplocks

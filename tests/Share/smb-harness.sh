@@ -26,6 +26,9 @@
 #                         run fails
 #   VARKEL_SMB_SERVER     extra lines for the server's [global] section, to try a setting
 #   VARKEL_SMB_KERNEL     the kernel version to boot (default: the newest with an SMB client)
+#   VARKEL_SMB_MONITOR    every so many seconds, the guest notes its waiting processes, the
+#                         guards and the server's opens and locks in monitor.log
+# The guest's console, its set-up log and monitor.log are kept in REGISTRY as last-*.log.
 # Passed on to the commands in the guest: XDG_CONFIG_HOME, QT_QPA_PLATFORM, LANG and every
 # VARKEL_*, GTEST_*, ASAN_*, UBSAN_* and LSAN_* variable.
 set -uo pipefail
@@ -233,6 +236,11 @@ run() {  # cache mode, registry, command...
   kill "$tail_pid" 2>/dev/null
   tail_pid=
   [ -f "$state/xfer/times" ] && say "guest times (s since boot): $(tr '\n' ' ' <"$state/xfer/times")"
+  # What the next look at a failure needs, kept beside the registry until the next run.
+  local kept
+  for kept in console.log xfer/setup.log xfer/monitor.log; do
+    [ -f "$state/$kept" ] && cp "$state/$kept" "$registry/last-$(basename "$kept")"
+  done
   say "guest ran $((SECONDS - started)) s"
   if [ ! -f "$state/xfer/status" ]; then
     say "the guest ended without a result; its console:"
