@@ -22,8 +22,8 @@
 # Settings (environment):
 #   VARKEL_SMB_ACCEL      tcg, kvm or auto (the default: kvm where the processor offers
 #                         hardware virtualisation that /dev/kvm can use, tcg otherwise)
-#   VARKEL_SMB_TIMEOUT    seconds the guest may run (default 1500); then it is ended and the
-#                         run fails
+#   VARKEL_SMB_TIMEOUT    seconds the guest may run (default 1500, 5400 with
+#                         VARKEL_SHARE_FULL=1); then it is ended and the run fails
 #   VARKEL_SMB_SERVER     extra lines for the server's [global] section, to try a setting
 #   VARKEL_SMB_KERNEL     the kernel version to boot (default: the newest with an SMB client)
 #   VARKEL_SMB_MONITOR    every so many seconds, the guest notes its waiting processes, the
@@ -205,6 +205,7 @@ run() {  # cache mode, registry, command...
   : >"$state/xfer/output.log"
 
   local accel limit=${VARKEL_SMB_TIMEOUT:-1500} started=$SECONDS
+  [ -z "${VARKEL_SMB_TIMEOUT:-}" ] && [ "${VARKEL_SHARE_FULL:-}" = 1 ] && limit=5400
   accel=$(accelerator)
   local accel_options=(-accel tcg,thread=multi,tb-size=256 -cpu max)
   [ "$accel" = kvm ] && accel_options=(-accel kvm -cpu host)
