@@ -179,5 +179,24 @@ TEST_F(ShareFiles, ACachingMountIsNamedWithTheOptionsThatFixIt) {
     }
 }
 
+// On an SMB share the server's configuration decides who may use a file. A list it keeps from
+// the folder's group is named in the start-up warning, seen from its owner's machine and from
+// the other; lists and new files that the share's masks open to the group are not.
+TEST_F(ShareFiles, AListTheServerKeepsFromTheGroupIsNamed) {
+    if (!smb()) GTEST_SKIP() << "the server's own view of access is read on SMB shares";
+    shared::writeLines(a().onShare("Locked.dat"), {"N:\\Docs\\a.doc"});
+    shared::writeLines(a().onShare("Files.dat"), {"N:\\Docs\\a.doc"});
+    const std::vector<std::string> lists = {"Locked.dat", "Files.dat"};
+    for (const ShareMachine& m : machines())
+        EXPECT_EQ(platform::filesHiddenFromTheGroup(m.network(), lists), std::vector<std::string>{}) << m.name;
+    fs::permissions(server() / "Locked.dat", fs::perms(0600));  // as a create mask of 0600 would leave it
+    for (const ShareMachine& m : machines()) {
+        EXPECT_EQ(platform::filesHiddenFromTheGroup(m.network(), lists), std::vector<std::string>{"Locked.dat"})
+            << m.name;
+        const std::string warning = platform::networkFolderCacheWarning(m.network());
+        EXPECT_NE(warning.find("the server keeps Locked.dat from the folder's group"), std::string::npos) << warning;
+    }
+}
+
 }  // namespace
 }  // namespace varkel::test
