@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -250,9 +251,12 @@ std::vector<std::string> filesHiddenFromTheGroup(std::string_view networkPath, c
     const std::optional<GroupAccess> own = descriptor ? groupAccessOf(*descriptor) : std::nullopt;
     if (!own) return {};
     std::vector<std::string> hidden;
-    for (const std::string& name : names)
-        if (fs::is_regular_file(folder / name, ec) && openToTheGroup(folder / name, own->group) == false)
-            hidden.push_back(name);
+    for (const std::string& name : names) {
+        // A file the server will not even describe to a member of the group is kept from it.
+        struct stat st {};
+        const bool there = ::stat((folder / name).c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == EACCES;
+        if (there && openToTheGroup(folder / name, own->group) == false) hidden.push_back(name);
+    }
     // A file made now gets what any new document or list gets from the server's configuration.
     const fs::path probe = folder / ("Locked.lck.mode." + std::to_string(::getpid()));
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);

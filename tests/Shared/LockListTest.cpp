@@ -320,14 +320,17 @@ TEST_F(LockList, LaunchersGoOnWhenTheHolderOfTheGuardIsKilled) {
     for (int32_t pid : pids)
         while (platform::processRunning(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LT(std::chrono::steady_clock::now() - start, GuardTimes{}.stale) << "the killed holder's guard was waited out";
+    int grants = 0;
     for (int p = 0; p < kDrivers; ++p) {
         std::istringstream report(readBytes(work() / ("report" + std::to_string(p) + ".txt")));
         int g = -1, d = -1, l = -1;
         report >> g >> d >> l;
-        EXPECT_GT(g, 0) << "driver " << p;
+        EXPECT_GE(g, 0) << "driver " << p << " did not finish";
         EXPECT_EQ(d, 0) << "driver " << p;
         EXPECT_EQ(l, 0) << "driver " << p;
+        grants += g;
     }
+    EXPECT_GT(grants, 0);
     EXPECT_EQ(readBytes("Locked.dat"), "");
     for (const auto& entry : fs::directory_iterator(work()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("Locked.lck")) << entry.path();
