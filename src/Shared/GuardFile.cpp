@@ -220,7 +220,25 @@ int openTurnFile(std::string_view winFolder) {
 
 }  // namespace
 
+namespace {
+
+constexpr long kSmbMagic = 0xFF534D42;  // the kernel's SMB client
+constexpr long kSmb2Magic = 0xFE534D42;
+constexpr long kFuseMagic = 0x65735546;  // sshfs, and any other FUSE client
+constexpr long kNfsMagic = 0x6969;
+
+std::optional<long> fileSystemType(std::string_view winFolder) {
+    struct statfs st {};
+    if (::statfs(hostPath(winFolder).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<long>(st.f_type);
+}
+
+}  // namespace
+
 MachineTurn::MachineTurn(std::string_view winFolder, std::chrono::milliseconds limit) {
+    // Only a file server is slowed by many waiters; a local disk answers them all at once.
+    const std::optional<long> type = fileSystemType(winFolder);
+    if (!type || (*type != kSmbMagic && *type != kSmb2Magic && *type != kFuseMagic && *type != kNfsMagic)) return;
     const int fd = openTurnFile(winFolder);
     if (fd < 0) return;
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -240,11 +258,7 @@ void MachineTurn::end() {
 }
 
 bool locksReachEveryClient(std::string_view winFolder) {
-    constexpr long kSmbMagic = 0xFF534D42;   // the kernel's SMB client
-    constexpr long kSmb2Magic = 0xFE534D42;
-    struct statfs st {};
-    if (::statfs(hostPath(winFolder).c_str(), &st) != 0) return false;
-    const long type = static_cast<long>(st.f_type);
+    const std::optional<long> type = fileSystemType(winFolder);
     return type == kSmbMagic || type == kSmb2Magic;
 }
 

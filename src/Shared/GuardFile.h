@@ -65,10 +65,11 @@ GuardSight lookAtGuard(std::string_view winPath);
 bool retireGuard(std::string_view winPath);
 
 // This machine's turn at one network folder's guard. Processes of one machine that wait for
-// the guard take turns among themselves first (through a lock on a file in the machine's
-// temporary folder), so that one of them at a time asks the file server: a slow server is
-// not kept busy by every waiter at once, and the guard's holder gets its answers. Without a
-// place for that file, or once `limit` has passed, the waiter goes on without a turn.
+// the guard of a folder on a file server (SMB, FUSE or NFS) take turns among themselves first
+// (through a lock on a file in the machine's temporary folder, one per folder), so that one of
+// them at a time asks the server: a slow server is not kept busy by every waiter at once, and
+// the guard's holder gets its answers. Without a place for that file, or once `limit` has
+// passed, the waiter goes on without a turn; on a local disk there is no turn to wait for.
 class MachineTurn {
 public:
     MachineTurn(std::string_view winFolder, std::chrono::milliseconds limit);
