@@ -160,8 +160,9 @@ stanza() {
   force directory mode = 2770
   inherit permissions = no
   map archive = no
-  veto oplock files = /Locked.*/Files.*/Holders.*/temp.dat/key.dat/
 STANZA
+  # VARKEL_SMB_LEASES=1 tries the server's defaults: leases and oplocks on the lists too.
+  [ "${VARKEL_SMB_LEASES:-}" = 1 ] || echo "  veto oplock files = /Locked.*/Files.*/Holders.*/temp.dat/key.dat/"
 }
 
 main "$@"

@@ -25,6 +25,7 @@
 #   VARKEL_SMB_TIMEOUT    seconds the guest may run (default 1500, 5400 with
 #                         VARKEL_SHARE_FULL=1); then it is ended and the run fails
 #   VARKEL_SMB_SERVER     extra lines for the server's [global] section, to try a setting
+#   VARKEL_SMB_LEASES     1: no "veto oplock files" for the lists (the server's default leases)
 #   VARKEL_SMB_KERNEL     the kernel version to boot (default: the newest with an SMB client)
 #   VARKEL_SMB_MONITOR    every so many seconds, the guest notes its waiting processes, the
 #                         guards and the server's opens and locks in monitor.log
