@@ -28,7 +28,9 @@ TEST_F(ParallelLaunchers, NeverShareADocumentNorLoseALineOnBothMounts) {
     VARKEL_NEEDS_FRESH_CONTENTS();
     const int cycles = cyclesPerLauncher();
     const auto start = std::chrono::steady_clock::now();
-    const DriverTotals t = collect(startDrivers(cycles, machines(), kPerMachine));
+    // On an emulated SMB share every list call takes a good part of a second.
+    const DriverTotals t =
+        collect(startDrivers(cycles, machines(), kPerMachine), std::chrono::seconds(240 + (smb() ? 40 : 0) * cycles));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("share (%s): 2 machines x %d launchers x %d cycles on %d documents in %.1f s: %d grants, "
                 "%d double grants, %d lock lines lost, %d launchers failed\n",
