@@ -83,9 +83,11 @@ std::optional<HeldGuardFile> HeldGuardFile::create(std::string_view winPath) {
         if (fd >= 0) return HeldGuardFile(fd, std::string(winPath));
         const int err = errno;
         if (err == EEXIST) return std::nullopt;
-        if (!refusedInUse(err) && err != EIO) raiseFor(err, winPath);
+        if (err == ENOENT || err == ENOTDIR) raiseFor(err, winPath);  // no folder to make it in
         // A network client may report a create that lost to an existing file, or to one that
-        // another client holds, in other words: the name itself decides.
+        // another client holds, in other words, and may even fail a create that the server
+        // carried out: the name itself decides. A guard left so, with no owner line and no
+        // lock, goes as an abandoned one does.
         const GuardSight sight = lookAtGuard(winPath);
         if (sight.kind != GuardSight::Missing) return std::nullopt;
         if (attempt == kAttempts) raiseFor(err, winPath);
