@@ -11,6 +11,7 @@
 #include "FolderEncryption.h"
 #include "Library.h"
 #include "Form1.h"
+#include "LockList.h"
 #include "SystemFiles.h"
 #include "VarkelSDK.h"
 #include "WinPath.h"
@@ -175,6 +176,30 @@ double launcherStart(const fs::path& local, size_t mib) {
     return at - clicked;
 }
 
+// The list calls of one launcher cycle, each timed alone over `rounds` rounds in the network
+// folder `net` (a Windows-style path ending in "\\"): milliseconds a call.
+struct ListCalls {
+    double guard = 0, lockAndUnlock = 0, registration = 0, read = 0;
+};
+ListCalls listCalls(const std::string& net, int rounds) {
+    namespace shared = varkel::shared;
+    const std::string document = "N:\\Docs\\listed.doc";
+    const auto perCall = [&](const std::function<void()>& call) {
+        return 1000 * seconds([&] {
+                   for (int r = 0; r < rounds; ++r) call();
+               }) / rounds;
+    };
+    ListCalls t;
+    t.guard = perCall([&] { const shared::ListGuard guard(net); });
+    t.lockAndUnlock = perCall([&] {
+        if (shared::lockDocument(net, document) != shared::LockResult::Granted) throw std::runtime_error("not locked");
+        shared::unlockDocument(net, document);
+    });
+    t.registration = perCall([&] { shared::registerDocument(net, document); });
+    t.read = perCall([&] { (void)shared::readLines(net + "Files.dat"); });
+    return t;
+}
+
 void row(const std::string& what, double s, const std::string& note = {}) {
     std::printf("| %-62s | %9.2f s | %s\n", what.c_str(), s, note.c_str());
 }
@@ -244,6 +269,11 @@ int main(int argc, char* argv[]) try {
     for (int i = 0; i < 3; ++i) starts.push_back(launcherStart(local, launcherMib));
     std::sort(starts.begin(), starts.end());
 
+    // The list calls on the share (as machine A, N: its mount) and on a local folder.
+    const ListCalls onTheShare = listCalls("N:\\", 20);
+    fs::create_directories(local / "lists");
+    const ListCalls onDisk = listCalls(varkel::platform::windowsPath(local / "lists") + "\\", 20);
+
     std::printf("\n%d documents of %zu KiB on the share (%s mounts); load average %s\n", documents, kib,
                 variable("CACHE").c_str(), [] {
                     static std::string load;
@@ -268,6 +298,16 @@ int main(int argc, char* argv[]) try {
         percent(conversionInLibrary, conversion) + " (also two key set-ups a document)");
     row("launcher: button to application started, " + std::to_string(launcherMib) + " MiB (median of 3)", starts[1],
         "runs " + std::to_string(starts[0]).substr(0, 5) + " .. " + std::to_string(starts[2]).substr(0, 5) + " s");
+    std::printf("\n| %-62s | %11s | %s\n| --- | ---: | ---: |\n", "List call (one launcher's, alone; 20 rounds)",
+                "On the share", "On a local folder");
+    const auto callRow = [](const std::string& what, double share, double disk) {
+        std::printf("| %-62s | %8.1f ms | %8.2f ms\n", what.c_str(), share, disk);
+    };
+    callRow("take and release the list guard", onTheShare.guard, onDisk.guard);
+    callRow("lock and unlock a document (two list changes, holder record)", onTheShare.lockAndUnlock,
+            onDisk.lockAndUnlock);
+    callRow("register a document already listed (guard, list read)", onTheShare.registration, onDisk.registration);
+    callRow("read Files.dat", onTheShare.read, onDisk.read);
     return 0;
 } catch (const std::exception& e) {
     std::cerr << "share-bench: " << e.what() << "\n";

@@ -8,6 +8,9 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           dpkg-dev file lintian desktop-file-utils appstream groff-base)
 
 packages+=(clang libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
+# The tests' SMB share (tests/Share/smb-harness.sh): a guest kernel with its SMB client, the
+# emulator that boots it, the server, the client's mount helper, the guest's first shell.
+packages+=(qemu-system-x86 linux-image-amd64 samba cifs-utils busybox-static)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -17,5 +20,8 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # INITRD=No: the kernel image is only booted by the tests, with an initramfs of their own,
+  # so the host's initramfs tools need not build one for it (about a minute).
+  "${sudo_cmd[@]}" env INITRD=No DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -3,11 +3,16 @@
 #include "WinPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace varkel::platform {
 namespace fs = std::filesystem;
@@ -149,6 +154,120 @@ std::string missingCacheOptions(const std::string& type, const std::vector<std::
     return {};
 }
 
+namespace {
+
+// Little-endian fields of a security descriptor; false past its end.
+bool field16(std::string_view bytes, size_t at, uint32_t& out) {
+    if (at + 2 > bytes.size()) return false;
+    out = uint8_t(bytes[at]) | uint32_t(uint8_t(bytes[at + 1])) << 8;
+    return true;
+}
+bool field32(std::string_view bytes, size_t at, uint32_t& out) {
+    uint32_t low = 0, high = 0;
+    if (!field16(bytes, at, low) || !field16(bytes, at + 2, high)) return false;
+    out = low | high << 16;
+    return true;
+}
+// The security identifier at `at`: its bytes, or nothing when it runs past the end.
+std::optional<std::string> sidAt(std::string_view bytes, size_t at) {
+    if (at + 8 > bytes.size()) return std::nullopt;
+    const size_t size = 8 + 4 * size_t(uint8_t(bytes[at + 1]));
+    if (at + size > bytes.size()) return std::nullopt;
+    return std::string(bytes.substr(at, size));
+}
+
+const std::string kEveryone("\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00", 12);  // S-1-1-0
+constexpr uint32_t kReadData = 0x1, kWriteData = 0x2;
+constexpr uint8_t kAllowed = 0, kDenied = 1, kInheritOnly = 0x08;
+
+}  // namespace
+
+std::optional<GroupAccess> groupAccessOf(std::string_view sd) {
+    uint32_t groupAt = 0, daclAt = 0;
+    if (sd.size() < 20 || sd[0] != 1 || !field32(sd, 8, groupAt) || !field32(sd, 16, daclAt) || groupAt == 0)
+        return std::nullopt;
+    const std::optional<std::string> group = sidAt(sd, groupAt);
+    if (!group) return std::nullopt;
+    GroupAccess access{*group, true, true};
+    if (daclAt == 0) return access;  // no list at all: everyone may do everything
+    uint32_t aceCount = 0;
+    if (!field16(sd, daclAt + 4, aceCount)) return std::nullopt;
+    uint32_t allowed = 0, denied = 0;
+    size_t at = daclAt + 8;
+    for (uint32_t i = 0; i < aceCount; ++i) {
+        uint32_t size = 0, mask = 0;
+        if (at + 8 > sd.size() || !field16(sd, at + 2, size) || size < 8 || !field32(sd, at + 4, mask)) return std::nullopt;
+        const uint8_t type = uint8_t(sd[at]), flags = uint8_t(sd[at + 1]);
+        const std::optional<std::string> sid = sidAt(sd, at + 8);
+        if (!sid) return std::nullopt;
+        if ((flags & kInheritOnly) == 0 && (*sid == *group || *sid == kEveryone)) {
+            // The first entry that speaks of a right decides it.
+            if (type == kAllowed) allowed |= mask & ~denied;
+            if (type == kDenied) denied |= mask & ~allowed;
+        }
+        at += size;
+    }
+    access.reads = (allowed & kReadData) != 0;
+    access.writes = (allowed & kWriteData) != 0;
+    return access;
+}
+
+namespace {
+
+// The security descriptor the SMB server keeps for a file, as its client hands it out;
+// nothing, with errno, when it does not.
+std::optional<std::string> smbDescriptor(const fs::path& file) {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::getxattr(file.c_str(), "system.cifs_acl", buffer.data(), buffer.size());
+    if (n <= 0) return std::nullopt;
+    buffer.resize(static_cast<size_t>(n));
+    return buffer;
+}
+
+bool onSmbMount(const fs::path& folder) {
+    const auto mounts = parseMountInfo(readWhole("/proc/self/mountinfo"));
+    const MountEntry* mount = mountHolding(mounts, folder);
+    return mount != nullptr && (mount->type == "cifs" || mount->type == "smb3");
+}
+
+// Whether the folder's group may read and write the file, by what the server says; nothing
+// when it says nothing.
+std::optional<bool> openToTheGroup(const fs::path& file, const std::string& folderGroup) {
+    const std::optional<std::string> descriptor = smbDescriptor(file);
+    // A member of the group that may not even see who may use the file may not use it.
+    if (!descriptor && errno == EACCES) return false;
+    const std::optional<GroupAccess> access = descriptor ? groupAccessOf(*descriptor) : std::nullopt;
+    if (!access) return std::nullopt;
+    return access->group == folderGroup && access->reads && access->writes;
+}
+
+}  // namespace
+
+std::vector<std::string> filesHiddenFromTheGroup(std::string_view networkPath, const std::vector<std::string>& names) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(hostPath(networkPath), ec);
+    if (ec || !onSmbMount(folder)) return {};
+    const std::optional<std::string> descriptor = smbDescriptor(folder);
+    const std::optional<GroupAccess> own = descriptor ? groupAccessOf(*descriptor) : std::nullopt;
+    if (!own) return {};
+    std::vector<std::string> hidden;
+    for (const std::string& name : names) {
+        // A file the server will not even describe to a member of the group is kept from it.
+        struct stat st {};
+        const bool there = ::stat((folder / name).c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == EACCES;
+        if (there && openToTheGroup(folder / name, own->group) == false) hidden.push_back(name);
+    }
+    // A file made now gets what any new document or list gets from the server's configuration.
+    const fs::path probe = folder / ("Locked.lck.mode." + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0) {
+        ::close(fd);
+        if (openToTheGroup(probe, own->group) == false) hidden.push_back("a new document or list");
+        ::unlink(probe.c_str());
+    }
+    return hidden;
+}
+
 std::string networkFolderCacheWarning(std::string_view networkPath) {
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(hostPath(networkPath), ec);
@@ -162,11 +281,24 @@ std::string networkFolderCacheWarning(std::string_view networkPath) {
         if (!client) return {};  // its options cannot be seen from here
         options = *client;
     }
+    std::string warning;
     const std::string missing = missingCacheOptions(mount->type, options);
-    if (missing.empty()) return {};
-    return "The network folder " + std::string(networkPath) +
-           " is mounted with client caches that can hide other desktops' changes to the lock list, so two "
-           "users could open one document at once. Mount it with the options " + missing + ".";
+    if (!missing.empty())
+        warning = "The network folder " + std::string(networkPath) +
+                  " is mounted with client caches that can hide other desktops' changes to the lock list, so two "
+                  "users could open one document at once. Mount it with the options " + missing + ".";
+    const std::vector<std::string> hidden =
+        filesHiddenFromTheGroup(networkPath, {"Locked.dat", "Files.dat", "Holders.dat", "key.dat", "apps.dat"});
+    if (!hidden.empty()) {
+        std::string names;
+        for (const std::string& name : hidden) names += (names.empty() ? "" : ", ") + name;
+        warning += std::string(warning.empty() ? "" : " ") + "In the network folder " + std::string(networkPath) +
+                   ", the server keeps " + names +
+                   " from the folder's group, so other users could not read or change it. Give the share "
+                   "\"force group\" (the users' group), \"create mask = 0660\" and \"force create mode = 0660\" in "
+                   "the server's configuration.";
+    }
+    return warning;
 }
 
 }  // namespace varkel::platform

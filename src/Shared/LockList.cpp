@@ -8,7 +8,9 @@
 #include "VbError.h"
 #include "WinPath.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -19,20 +21,6 @@ using namespace varkel::platform;
 using Clock = std::chrono::system_clock;
 
 namespace {
-
-// The whole guard file, or nothing when it has gone meanwhile. A client that still knows the
-// name of a guard another machine removed answers with a stale handle (error 75): gone too.
-std::optional<std::string> readGuard(const std::string& file) {
-    try {
-        File f(file, OpenMode::Input);
-        std::string text(512, '\0');  // read, not sized by a length a client may have cached
-        text.resize(f.readAt(0, text.data(), text.size()));
-        return text;
-    } catch (const VbError& e) {
-        if (e.number() == kFileNotFound || e.number() == kPathFileAccess) return std::nullopt;
-        throw;
-    }
-}
 
 int64_t secondsOf(Clock::time_point when) {
     return std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
@@ -97,12 +85,52 @@ private:
     Clock::duration age_{};
 };
 
-void removeQuietly(const std::string& file) {
+// Whether the guard seen is abandoned, by every sign this client has of its holder.
+bool abandoned(const GuardSight& sight, GuardAge& age, bool locksReachHere, const GuardTimes& times) {
+    return guardIsAbandoned(sight.content, {sight.lockHeld, locksReachHere}, [&] { return age.of(sight.content); },
+                            times);
+}
+
+// The folder that holds a guard file, as the network path it is in.
+std::string folderOf(const std::string& file) { return file.substr(0, file.find_last_of("\\/") + 1); }
+
+// A random word that tells this taking of a guard from every other.
+std::string freshToken() {
+    std::random_device device;
+    std::ostringstream token;
+    token << std::hex << device() << device();
+    return token.str();
+}
+
+// Takes the guard file when it is free: made, locked, and the owner line written (the lock
+// before the line, so that a complete line with "smb-lock" always had its lock). Nothing
+// when another holds it.
+std::optional<HeldGuardFile> takeGuardFile(const std::string& file, bool locksReachHere, std::string& content) {
+    std::optional<HeldGuardFile> held = HeldGuardFile::create(file);
+    if (!held) return std::nullopt;
+    const bool locked = held->lock();
+    content = guardOwnerLine(hostName(), currentProcessId(), Clock::now(), freshToken(), locked && locksReachHere);
     try {
-        deleteFile(file);
+        held->write(content);
     } catch (const VbError&) {
-        // Gone already, or left to be judged again.
+        try {
+            retireGuard(file);  // made by this process a moment ago: no one else's
+        } catch (const VbError&) {
+        }
+        throw;
     }
+    return held;
+}
+
+// The breakers' own guard, judged abandoned by the same rules: removed when it still is the
+// one seen.
+void breakAbandonedBreaker(const std::string& breaker, const GuardTimes& times) {
+    const GuardSight sight = lookAtGuard(breaker);
+    if (sight.kind != GuardSight::Seen) return;
+    GuardAge age(breaker);
+    if (!abandoned(sight, age, locksReachEveryClient(folderOf(breaker)), times)) return;
+    const GuardSight again = lookAtGuard(breaker);
+    if (again.kind == GuardSight::Seen && again.content == sight.content && !again.lockHeld) retireGuard(breaker);
 }
 
 }  // namespace
@@ -110,23 +138,22 @@ void removeQuietly(const std::string& file) {
 bool breakAbandonedGuard(const std::string& networkPath, const std::string& seen, const GuardTimes& times) {
     const std::string guard = networkPath + ListGuard::kFileName;
     const std::string breaker = guard + ListGuard::kBreakerSuffix;
-    if (!createExclusive(breaker, guardOwnerLine(hostName(), currentProcessId(), Clock::now()))) {
-        // Another breaker is at work, or one died at it: its guard is judged like the list's.
-        const std::optional<std::string> held = readGuard(breaker);
-        if (held && guardIsStale(*held, GuardAge(breaker).of(*held), times)) removeQuietly(breaker);
+    std::string turnContent;
+    std::optional<HeldGuardFile> turn = takeGuardFile(breaker, locksReachEveryClient(networkPath), turnContent);
+    if (!turn) {
+        // Another breaker is at work, or one died at it.
+        breakAbandonedBreaker(breaker, times);
         return false;
     }
     // Breakers take turns, and only a breaker removes a guard that is not its own: the guard found
     // abandoned is still there, or it has gone and a new one may stand there, which stays.
     bool broken = false;
     try {
-        if (readGuard(guard) == seen) {
-            deleteFile(guard);
-            broken = true;
-        }
+        const GuardSight sight = lookAtGuard(guard);
+        if (sight.kind == GuardSight::Seen && sight.content == seen && !sight.lockHeld) broken = retireGuard(guard);
     } catch (const VbError&) {
     }
-    removeQuietly(breaker);
+    turn->release(turnContent);
     return broken;
 }
 
@@ -151,11 +178,38 @@ void addToList(const std::string& list, bool wasEmpty, const std::vector<std::st
         appendLines(list, lines);
 }
 
+// Waiting for the guard: each try at it is followed by a pause a few times as long as the try
+// took (so a slow server is asked less often, a local disk at once again), with each waiter's
+// own jitter to keep them apart.
+class Pacing {
+public:
+    Pacing() : jitter_(static_cast<unsigned>(currentProcessId())) {}
+    void pauseAfter(std::chrono::steady_clock::duration tried) {
+        using std::chrono::microseconds;
+        const auto base = std::clamp(std::chrono::duration_cast<microseconds>(3 * tried), microseconds(500),
+                                     microseconds(250000));
+        std::this_thread::sleep_for(base + microseconds(jitter_() % (base.count() / 2 + 1)));
+    }
+
+private:
+    std::minstd_rand jitter_;
+};
+
 }  // namespace
 
-std::string guardOwnerLine(const std::string& host, int pid, Clock::time_point when) {
+std::string guardOwnerLine(const std::string& host, int pid, Clock::time_point when, const std::string& token,
+                           bool smbLock) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    return host + " " + std::to_string(pid) + " " + std::to_string(seconds) + "\r\n";
+    return host + " " + std::to_string(pid) + " " + std::to_string(seconds) + " " + token + (smbLock ? " smb-lock" : "") +
+           "\r\n";
+}
+
+bool guardHasSmbLock(const std::string& ownerLine) {
+    const size_t end = ownerLine.find('\n');
+    if (end == std::string::npos) return false;
+    std::istringstream in(ownerLine.substr(0, end));
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    return words.size() == 5 && words[4] == "smb-lock";
 }
 
 bool guardIsStale(const std::string& ownerLine, std::chrono::seconds ageOnShare, GuardTimes times) {
@@ -168,34 +222,57 @@ bool guardIsStale(const std::string& ownerLine, std::chrono::seconds ageOnShare,
     return ageOnShare > times.stale;
 }
 
-ListGuard::ListGuard(const std::string& networkPath, GuardTimes times)
-    : file_(networkPath + kFileName), content_(guardOwnerLine(hostName(), currentProcessId(), Clock::now())) {
-    std::minstd_rand jitter(static_cast<unsigned>(currentProcessId()));
-    const auto start = std::chrono::steady_clock::now();
+ListGuard::ListGuard(const std::string& networkPath, GuardTimes times) : file_(networkPath + kFileName) {
+    using std::chrono::steady_clock;
+    const bool locksReachHere = locksReachEveryClient(networkPath);
+    const auto start = steady_clock::now();
+    MachineTurn turn(networkPath, 4 * times.giveUp);
     GuardAge age(file_);
-    while (!createExclusive(file_, content_)) {
-        const std::optional<std::string> held = readGuard(file_);
-        const bool tooLong = std::chrono::steady_clock::now() - start > times.giveUp;
-        if (!held) {
-            if (tooLong) raise(kPermissionDenied, file_ + " cannot be made, nor read");
-            // Released meanwhile, or a client's stale entry for a released guard.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
+    Pacing pacing;
+    GuardSight sight;  // the guard as last looked at, and since when its holder has held it
+    auto heldSince = start;
+    auto lookedAt = start - std::chrono::hours(1);
+    for (;;) {
+        const auto tried = steady_clock::now();
+        held_ = takeGuardFile(file_, locksReachHere, content_);
+        if (held_) break;
+        // Who holds it is looked at now and then: a look costs a few calls to the server.
+        if (tried - lookedAt > std::chrono::milliseconds(500) || sight.kind != GuardSight::Seen) {
+            const GuardSight seen = lookAtGuard(file_);
+            lookedAt = steady_clock::now();
+            if (seen.kind == GuardSight::Seen && seen.content != sight.content) heldSince = lookedAt;
+            if (seen.kind == GuardSight::Missing) {
+                // Released meanwhile, or a client's stale entry for a released guard.
+                sight = seen;
+                pacing.pauseAfter(std::chrono::microseconds(1));
+                continue;
+            }
+            if (seen.kind == GuardSight::Seen || sight.kind != GuardSight::Seen) sight = seen;
+            if (seen.kind == GuardSight::Seen && abandoned(seen, age, locksReachHere, times)) {
+                breakAbandonedGuard(networkPath, seen.content, times);
+                continue;
+            }
         }
-        if (guardIsStale(*held, age.of(*held), times)) {
-            if (!breakAbandonedGuard(networkPath, *held, times))
-                std::this_thread::sleep_for(std::chrono::milliseconds(2 + jitter() % 15));
-            continue;
+        // Waiting goes on while others take their turns, but not for one holder that keeps it,
+        // nor for ever.
+        const auto now = steady_clock::now();
+        if (now - heldSince > times.giveUp || now - start > 4 * times.giveUp) {
+            // A guard that another client's use of it keeps from being read is waited for too.
+            if (sight.kind != GuardSight::Seen) raise(kPermissionDenied, file_ + " cannot be made, nor read");
+            raise(kPermissionDenied, file_ + " is held by " + sight.content);
         }
-        if (tooLong) raise(kPermissionDenied, file_ + " is held by " + *held);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 + jitter() % 15));
+        pacing.pauseAfter(now - tried);
     }
-    shareNow_ = secondsOf(writtenAt(file_).value_or(Clock::now()));
+}
+
+int64_t ListGuard::shareNow() const {
+    if (!shareNow_) shareNow_ = held_->writtenAt().value_or(secondsOf(Clock::now()));
+    return *shareNow_;
 }
 
 ListGuard::~ListGuard() {
     try {
-        if (readGuard(file_) == content_) deleteFile(file_);
+        held_->release(content_);
     } catch (const VbError&) {
         // A guard that cannot be removed goes stale and is broken by the next launcher.
     }

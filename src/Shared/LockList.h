@@ -3,13 +3,20 @@
 // Launchers on different machines change these lists in the shared network folder. Each
 // change (the lock test and its append, the registration, the unlock through temp.dat) runs
 // while the changer holds the list guard: the file "Locked.lck" beside the lists, made by an
-// exclusive create and holding "host pid seconds" of its owner. A guard left behind by a
-// launcher that crashed is broken when its process on this host is gone, or, for an owner on
-// another machine, when it has stood longer than a few seconds on the network folder's own
-// clock (the stamp of a file written there at that moment), so that machines whose clocks
-// disagree never break each other's live guards; an owner that runs on this host is never
-// broken. Breaking takes turns (breakAbandonedGuard). The lists themselves keep their
-// formats, so every reader still reads them.
+// exclusive create and holding "host pid seconds token [smb-lock]" of its owner (the token
+// tells one taking of the guard from any other). The holder keeps the file open with a lock
+// on it for as long as it holds the guard (GuardFile.h): a guard whose lock is there is never
+// broken. Where locks reach every client (an SMB share) and the holder said so ("smb-lock"),
+// a guard without its lock was left by a holder that has gone, and is broken at once. Else a
+// guard left behind by a launcher that crashed is broken when its process on this host is
+// gone, or, for an owner on another machine, when it has stood longer than a few seconds on
+// the network folder's own clock (the stamp of a file written there at that moment), so that
+// machines whose clocks disagree never break each other's live guards; an owner that runs on
+// this host is never broken. Breaking takes turns (breakAbandonedGuard). No step needs to
+// read or remove a guard that another client holds open: a guard that cannot be read is
+// waited for, and a released or broken guard is moved aside before it is deleted, so that its
+// name is free at once even on a share that keeps a deleted file's name while someone still
+// holds it. The lists themselves keep their formats, so every reader still reads them.
 #pragma once
 
 #include <chrono>
@@ -18,13 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "GuardFile.h"
 #include "SystemFiles.h"
 
 namespace varkel::shared {
 
 struct GuardTimes {
     std::chrono::seconds stale{10};     // a guard this old belongs to a crashed launcher
-    std::chrono::milliseconds giveUp{30000};  // waiting longer than this is error 70
+    std::chrono::milliseconds giveUp{30000};  // one holder keeping it longer than this is error 70
 };
 
 class ListGuard {
@@ -40,12 +48,13 @@ public:
     static constexpr const char* kBreakerSuffix = ".break";
 
     // The network folder's own clock, in seconds since 1970: when this guard was written there.
-    int64_t shareNow() const { return shareNow_; }
+    int64_t shareNow() const;
 
 private:
     std::string file_;
     std::string content_;
-    int64_t shareNow_ = 0;
+    std::optional<platform::HeldGuardFile> held_;
+    mutable std::optional<int64_t> shareNow_;  // asked for by few: it costs a call to the server
 };
 
 // The network folder's own clock now, in seconds since 1970: the stamp of a file written there
@@ -61,9 +70,28 @@ bool breakAbandonedGuard(const std::string& networkPath, const std::string& seen
 
 // The owner line a guard file holds, and whether a guard with that line, standing for
 // `ageOnShare` on the network folder's clock, is abandoned. A line still being written (no
-// line end yet) is judged by its age alone.
-std::string guardOwnerLine(const std::string& host, int pid, std::chrono::system_clock::time_point when);
+// line end yet) is judged by its age alone. `token` tells one taking of the guard from any
+// other; `smbLock` says that the holder keeps a lock that every client of the share sees.
+std::string guardOwnerLine(const std::string& host, int pid, std::chrono::system_clock::time_point when,
+                           const std::string& token = "0", bool smbLock = false);
 bool guardIsStale(const std::string& ownerLine, std::chrono::seconds ageOnShare, GuardTimes times);
+// Whether a complete owner line says its holder keeps a lock that every client sees.
+bool guardHasSmbLock(const std::string& ownerLine);
+
+// What a look at a guard shows of its holder, as far as the judge can tell.
+struct GuardEvidence {
+    bool lockHeld = false;        // the holder's lock is there
+    bool locksReachHere = false;  // locks on the folder reach this client from every other
+};
+// Whether the guard with that owner line is abandoned: never while its lock is held; at once
+// when its holder kept a lock that would show here and it has gone; else by guardIsStale, the
+// age (which costs calls to measure) asked for only then.
+template <typename AgeOnShare>
+bool guardIsAbandoned(const std::string& ownerLine, GuardEvidence evidence, AgeOnShare ageOnShare, GuardTimes times) {
+    if (evidence.lockHeld) return false;
+    if (evidence.locksReachHere && guardHasSmbLock(ownerLine)) return true;
+    return guardIsStale(ownerLine, ageOnShare(), times);
+}
 
 enum class LockResult { Granted, InUse };
 

@@ -62,6 +62,14 @@ protected:
     const std::vector<ShareMachine>& machines() const { return machines_; }
     // Whether the mounts keep sshfs's default caches.
     bool cached() const { return shareVariable("CACHE") == "cached"; }
+    // Whether the share is an SMB one (smb-harness.sh), whose server keeps every client's locks
+    // and decides the modes of new files; else it is reached through sshfs (share-harness.sh).
+    static bool smb() { return shareVariable("KIND") == "smb"; }
+    // The mount options that the programs' start-up warning names for this kind of mount.
+    static std::string fixOptions() {
+        const std::string options = shareVariable("FIX_OPTIONS");
+        return options.empty() ? "dir_cache=no,attr_timeout=0,entry_timeout=0,negative_timeout=0" : options;
+    }
     // With its own cache on (its default), sshfs answers even a forced look at a file's size
     // from what it cached, for up to 20 seconds after another machine changed the file: the
     // programs cannot see the change, so a list shared through such a mount cannot be kept

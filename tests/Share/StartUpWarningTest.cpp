@@ -69,9 +69,7 @@ TEST_P(StartUpWarning, SaysOnceWhatTheMountLacks) {
     ASSERT_EQ(dialogs_.messages.size(), 1u) << cache << ": " << ::testing::PrintToString(dialogs_.messages);
     const std::string& said = dialogs_.messages[0];
     EXPECT_EQ(said.rfind("The network folder N:\\ is mounted with client caches", 0), 0u) << said;
-    EXPECT_NE(said.find("Mount it with the options dir_cache=no,attr_timeout=0,entry_timeout=0,negative_timeout=0."),
-              std::string::npos)
-        << said;
+    EXPECT_NE(said.find("Mount it with the options " + fixOptions() + "."), std::string::npos) << said;
 }
 
 const Program kPrograms[] = {

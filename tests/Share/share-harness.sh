@@ -275,6 +275,9 @@ run() {  # cache mode, registry, command...
     export "VARKEL_SHARE_${m}_RUN=$state/$m/run" "VARKEL_SHARE_${m}_CLIENT=$(cat "$state/$m/client.pid")"
     export "VARKEL_SHARE_${m}_REMOUNT=$state/$m/remount"
   done
+  # The machines' own temporary files (their turns at the list guard, for one) go with the run.
+  mkdir -p "$state/tmp" && chmod 1777 "$state/tmp"
+  export TMPDIR="$state/tmp"
   say "share ready ($cache): server folder $VARKEL_SHARE_SERVER, mounts A and B"
   # Users who share a folder through their group create files the group may write.
   umask 0002

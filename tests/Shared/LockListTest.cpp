@@ -7,6 +7,7 @@
 #include "VbError.h"
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -17,6 +18,9 @@ namespace {
 using test::readBytes;
 using test::writeBytes;
 using Clock = std::chrono::system_clock;
+using platform::GuardSight;
+using platform::HeldGuardFile;
+using platform::lookAtGuard;
 namespace fs = std::filesystem;
 
 // The network folder is the scratch working folder, reached as N:.
@@ -229,6 +233,110 @@ TEST_F(LockList, AnotherMachinesGuardIsJudgedByTheFoldersClockNotItsOwn) {
         EXPECT_LE(waited, times.stale + std::chrono::seconds(2));
         EXPECT_FALSE(fs::exists(ListGuard::kFileName));
     }
+}
+
+// What a judge knows of a guard's holder: its lock, and whether locks reach it from every
+// client. A held lock always wins; a lock that would show here and is gone ends the guard at
+// once, without asking its age; anything else is judged by age as before.
+TEST_F(LockList, TheHoldersLockDecidesWhereItCanBeSeen) {
+    const auto now = Clock::now();
+    const std::string smbHolder = guardOwnerLine("elsewhere", 4242, now, "a1b2", true);
+    const std::string plainHolder = guardOwnerLine("elsewhere", 4242, now, "a1b2", false);
+    const std::string unfinished = "elsewhere 4242 1 a1b2 smb-lock";  // no line end yet
+    using std::chrono::seconds;
+    struct Case {
+        const char* what;
+        std::string owner;
+        GuardEvidence evidence;
+        seconds age;
+        bool abandoned;
+        bool ageAsked;
+    } cases[] = {
+        {"its lock held, long past the limit", smbHolder, {true, true}, seconds(600), false, false},
+        {"its lock held, owner line without the mark", plainHolder, {true, false}, seconds(600), false, false},
+        {"its SMB lock gone", smbHolder, {false, true}, seconds(0), true, false},
+        {"an SMB lock that cannot show here", smbHolder, {false, false}, seconds(0), false, true},
+        {"an SMB lock that cannot show here, past the limit", smbHolder, {false, false}, seconds(60), true, true},
+        {"no lock kept, young", plainHolder, {false, true}, seconds(0), false, true},
+        {"no lock kept, past the limit", plainHolder, {false, true}, seconds(60), true, true},
+        {"a line still being written", unfinished, {false, true}, seconds(0), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool asked = false;
+        const auto age = [&] {
+            asked = true;
+            return c.age;
+        };
+        EXPECT_EQ(guardIsAbandoned(c.owner, c.evidence, age, GuardTimes{}), c.abandoned);
+        EXPECT_EQ(asked, c.ageAsked);
+    }
+    EXPECT_TRUE(guardHasSmbLock(smbHolder));
+    EXPECT_FALSE(guardHasSmbLock(plainHolder));
+    EXPECT_FALSE(guardHasSmbLock(unfinished));
+    EXPECT_NE(guardOwnerLine("h", 1, now, "x"), guardOwnerLine("h", 1, now, "y")) << "each taking is told apart";
+}
+
+// A guard whose file is kept open with its lock is never broken, however old it looks and
+// whoever it names; once the lock ends with its holder, the usual rules break it.
+TEST_F(LockList, ALockedGuardIsNeverBrokenAndItsLockEndsWithItsHolder) {
+    const std::string owner = guardOwnerLine("elsewhere", 4242, Clock::now(), "feed");
+    const GuardTimes noWaiting{.stale = std::chrono::seconds(10), .giveUp = std::chrono::seconds(0)};
+    {
+        std::optional<HeldGuardFile> held = HeldGuardFile::create(net + ListGuard::kFileName);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_FALSE(HeldGuardFile::create(net + ListGuard::kFileName).has_value()) << "made twice";
+        ASSERT_TRUE(held->lock());
+        held->write(owner);
+        fs::last_write_time(ListGuard::kFileName, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        const GuardSight sight = lookAtGuard(net + ListGuard::kFileName);
+        EXPECT_EQ(sight.kind, GuardSight::Seen);
+        EXPECT_EQ(sight.content, owner);
+        EXPECT_TRUE(sight.lockHeld);
+        EXPECT_EQ(test::errorOf([&] { const ListGuard guard(net, noWaiting); }), platform::kPermissionDenied);
+        EXPECT_FALSE(breakAbandonedGuard(net, owner));
+        EXPECT_EQ(readBytes(ListGuard::kFileName), owner);
+    }  // the holder goes without removing its guard: its lock ends
+    EXPECT_FALSE(lookAtGuard(net + ListGuard::kFileName).lockHeld);
+    EXPECT_NO_THROW({ const ListGuard guard(net, noWaiting); });
+    EXPECT_EQ(lookAtGuard(net + ListGuard::kFileName).kind, GuardSight::Missing);
+    for (const auto& entry : fs::directory_iterator(work()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("Locked.lck")) << entry.path();
+}
+
+// Launchers wait for a holder that is killed (-9) while it holds the guard: its guard goes at
+// once, since its process is gone from this host, and they all finish without a double grant.
+TEST_F(LockList, LaunchersGoOnWhenTheHolderOfTheGuardIsKilled) {
+    constexpr int kDrivers = 4;
+    fs::create_directories(work() / "Docs");
+    const int32_t holder = platform::startProcess(platform::windowsPath(LOCK_DRIVER) + " " + net + " 99 hold");
+    for (int i = 0; i < 500 && lookAtGuard(net + ListGuard::kFileName).content.find('\n') == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(lookAtGuard(net + ListGuard::kFileName).lockHeld);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int32_t> pids;
+    for (int p = 0; p < kDrivers; ++p)
+        pids.push_back(platform::startProcess(platform::windowsPath(LOCK_DRIVER) + " " + net + " " + std::to_string(p) +
+                                              " 10 3"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(holder, SIGKILL);
+    for (int32_t pid : pids)
+        while (platform::processRunning(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, GuardTimes{}.stale) << "the killed holder's guard was waited out";
+    int grants = 0;
+    for (int p = 0; p < kDrivers; ++p) {
+        std::istringstream report(readBytes(work() / ("report" + std::to_string(p) + ".txt")));
+        int g = -1, d = -1, l = -1;
+        report >> g >> d >> l;
+        EXPECT_GE(g, 0) << "driver " << p << " did not finish";
+        EXPECT_EQ(d, 0) << "driver " << p;
+        EXPECT_EQ(l, 0) << "driver " << p;
+        grants += g;
+    }
+    EXPECT_GT(grants, 0);
+    EXPECT_EQ(readBytes("Locked.dat"), "");
+    for (const auto& entry : fs::directory_iterator(work()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("Locked.lck")) << entry.path();
 }
 
 struct ParallelCase {
