@@ -115,13 +115,16 @@ bool convertCommand(const NetworkFolder& network, Library& library, Prompts& pro
             prompts.tell(lockedDocumentsMessage(survey.locked));
             return;
         }
+        const std::string oldKey = shared::readFirstEntry(network.file(shared::kKeyFile));
+        if (const auto cannot = conversionCannotStart(network.path(), oldKey, *newKey)) {
+            prompts.tell("The files cannot be converted to a new key now: " + *cannot + ".  Nothing has been changed.");
+            return;
+        }
         if (!prompts.ask(conversionQuestion(survey, network.path()), "Convert Confirm", Prompts::Default::Yes)) return;
         ConversionResult result;
         try {
             const Working working(progress);
-            ConversionStart start = beginConversion(library, network.path(),
-                                                    shared::readFirstEntry(network.file(shared::kKeyFile)), *newKey,
-                                                    allowDriveC);
+            ConversionStart start = beginConversion(library, network.path(), oldKey, *newKey, allowDriveC);
             if (start.refusal) {
                 prompts.tell("The files cannot be converted to a new key now: " + *start.refusal +
                              ".  Nothing has been changed.");
