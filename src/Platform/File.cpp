@@ -508,6 +508,16 @@ bool sameFile(std::string_view a, std::string_view b) {
            sa.st_ino == sb.st_ino;
 }
 
+std::optional<FileIdentity> fileIdentity(std::string_view winPath) {
+    const fs::path host = hostPath(winPath);
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        raiseFor(errno, host, winPath);
+    }
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 void syncFolderOf(std::string_view winPath) {
     const fs::path folder = hostPath(winPath).parent_path();
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -520,27 +530,59 @@ void syncFolderOf(std::string_view winPath) {
 
 namespace {
 
-std::vector<std::string> listEntries(std::string_view winFolder, bool wantFolders) {
+struct Listed {
+    std::string name;
+    bool link = false;
+    struct stat st {};
+};
+
+// The folder's entries that are not hidden, with what each reaches, sorted by name as the
+// folder lists show them. A link is known by the folder's own listing where it says so, else
+// by a look at the link itself.
+std::vector<Listed> listEntries(std::string_view winFolder) {
     const fs::path host = hostPath(winFolder);
     DIR* dir = ::opendir(host.c_str());
     if (dir == nullptr) raiseErrno(errno, std::string(winFolder), true);
-    std::vector<std::string> names;
+    std::vector<Listed> entries;
     while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name[0] == '.') continue;
-        struct stat st {};
-        if (::stat((host / name).c_str(), &st) != 0) continue;
-        if (wantFolders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.push_back(utf8ToCp1252(name));
+        Listed entry{e->d_name};
+        if (entry.name.empty() || entry.name[0] == '.') continue;
+        const fs::path path = host / entry.name;
+        entry.link = e->d_type == DT_LNK;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat self {};
+            entry.link = ::lstat(path.c_str(), &self) == 0 && S_ISLNK(self.st_mode);
+        }
+        if (::stat(path.c_str(), &entry.st) != 0) continue;
+        entry.name = utf8ToCp1252(entry.name);
+        entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return toLower(a) < toLower(b); });
+    std::sort(entries.begin(), entries.end(),
+              [](const Listed& a, const Listed& b) { return toLower(a.name) < toLower(b.name); });
+    return entries;
+}
+
+std::vector<std::string> listNames(std::string_view winFolder, bool wantFolders) {
+    std::vector<std::string> names;
+    for (const Listed& entry : listEntries(winFolder))
+        if (wantFolders ? S_ISDIR(entry.st.st_mode) : S_ISREG(entry.st.st_mode)) names.push_back(entry.name);
     return names;
 }
 
 }  // namespace
 
-std::vector<std::string> listFiles(std::string_view winFolder) { return listEntries(winFolder, false); }
-std::vector<std::string> listFolders(std::string_view winFolder) { return listEntries(winFolder, true); }
+std::vector<std::string> listFiles(std::string_view winFolder) { return listNames(winFolder, false); }
+std::vector<std::string> listFolders(std::string_view winFolder) { return listNames(winFolder, true); }
+
+std::vector<FolderFile> listFolderFiles(std::string_view winFolder) {
+    std::vector<FolderFile> files;
+    for (const Listed& entry : listEntries(winFolder)) {
+        if (!S_ISREG(entry.st.st_mode)) continue;
+        files.push_back({entry.name, entry.link,
+                         {static_cast<uint64_t>(entry.st.st_dev), static_cast<uint64_t>(entry.st.st_ino)}});
+    }
+    return files;
+}
 
 }  // namespace varkel::platform

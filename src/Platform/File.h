@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,6 +165,15 @@ bool createExclusive(std::string_view winPath, std::string_view content);
 bool sameFileSystem(std::string_view a, std::string_view b);
 // True when both names reach the same file (same host path, or the same file by identity).
 bool sameFile(std::string_view a, std::string_view b);
+
+// The file a name stands for on the host, through links: its device and inode. Nothing when the
+// name stands for no file; an error reaching it raises VbError.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(std::string_view winPath);
 // Flushes the folder that holds `winPath`, so that a file created or renamed in it stays
 // there after a crash. File systems that cannot flush a folder are left as they are.
 void syncFolderOf(std::string_view winPath);
@@ -171,6 +181,14 @@ void syncFolderOf(std::string_view winPath);
 // The ordinary files (or sub-folders) of a folder, names only, ignoring names that start
 // with "."; sorted without regard to case.
 std::vector<std::string> listFiles(std::string_view winFolder);
+// The same, with what the folder list says of each: a symbolic link (to a regular file), and
+// the file it stands for.
+struct FolderFile {
+    std::string name;
+    bool link = false;
+    FileIdentity identity;
+};
+std::vector<FolderFile> listFolderFiles(std::string_view winFolder);
 std::vector<std::string> listFolders(std::string_view winFolder);
 
 }  // namespace varkel::platform

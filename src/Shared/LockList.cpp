@@ -300,6 +300,37 @@ std::vector<std::string> lockDocuments(const std::string& networkPath, const std
     return inUse;
 }
 
+std::vector<std::string> lockAlone(const std::string& networkPath, const std::vector<std::string>& documents,
+                                   const std::function<void(int64_t shareNow)>& then) {
+    const ListGuard guard(networkPath);
+    const std::string list = networkPath + kLockedFile;
+    const bool empty = listEmpty(list);
+    std::vector<std::string> others;
+    for (const std::string& line : empty ? std::vector<std::string>{} : readLines(list))
+        if (!line.empty() && !listsEntry(others, line, Case::Ignored)) others.push_back(line);
+    if (!others.empty()) return others;
+    std::vector<std::string> taken;
+    for (const std::string& document : documents)
+        if (!listsEntry(taken, document, Case::Ignored)) taken.push_back(document);
+    if (!taken.empty()) {
+        addToList(list, empty, taken);
+        recordHolders(networkPath, taken, guard.shareNow());
+    }
+    try {
+        then(guard.shareNow());
+    } catch (...) {
+        if (!taken.empty()) {
+            rewriteWithout(list, networkPath + kUnlockTransient, taken, Replace::RenameOver);
+            try {
+                dropHolders(networkPath, taken);
+            } catch (const VbError&) {
+            }
+        }
+        throw;
+    }
+    return {};
+}
+
 void registerDocument(const std::string& networkPath, const std::string& document) {
     registerDocuments(networkPath, {document}, Case::Exact);
 }
@@ -331,6 +362,38 @@ void unlockDocuments(const std::string& networkPath, const std::vector<std::stri
     rewriteWithout(list, networkPath + kUnlockTransient, documents, Replace::RenameOver);
     try {
         dropHolders(networkPath, documents);
+    } catch (const VbError&) {
+        // A record left behind names a lock that is no longer listed: it is never shown.
+    }
+}
+
+std::optional<Holding> holdingOf(const std::string& networkPath, const std::string& document) {
+    for (const LockHolder& h : readHolders(networkPath))
+        if (h.document == document && h.host == hostName() && h.pid == currentProcessId())
+            return Holding{h.host, h.pid, h.began};
+    return std::nullopt;
+}
+
+void unlockDocumentsHeldBy(const std::string& networkPath, const std::vector<std::string>& documents,
+                           const Holding& holding) {
+    if (documents.empty()) return;
+    const ListGuard guard(networkPath);
+    const std::vector<LockHolder> holders = readHolders(networkPath);
+    std::vector<std::string> ours;
+    for (const std::string& document : documents) {
+        bool recorded = false, held = false;
+        for (const LockHolder& h : holders) {
+            if (h.document != document) continue;
+            recorded = true;
+            held = held || (h.host == holding.host && h.pid == holding.pid && h.began == holding.began);
+        }
+        if (held || !recorded) ours.push_back(document);
+    }
+    const std::string list = networkPath + kLockedFile;
+    if (ours.empty() || !fileExists(list)) return;
+    rewriteWithout(list, networkPath + kUnlockTransient, ours, Replace::RenameOver);
+    try {
+        dropHolders(networkPath, ours);
     } catch (const VbError&) {
         // A record left behind names a lock that is no longer listed: it is never shown.
     }

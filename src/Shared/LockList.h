@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,13 @@ LockResult lockDocument(const std::string& networkPath, const std::string& docum
 // is locked once.
 std::vector<std::string> lockDocuments(const std::string& networkPath, const std::vector<std::string>& documents);
 
+// Locks `documents` in one change of the list only when no other document is locked at all, and
+// runs `then` (given the network folder's clock) under the same guard, so that for every launcher
+// the locks and what `then` changes come in one step. Returns the documents locked by others (and
+// changes nothing) or nothing; when `then` fails, the locks are taken back.
+std::vector<std::string> lockAlone(const std::string& networkPath, const std::vector<std::string>& documents,
+                                   const std::function<void(int64_t shareNow)>& then);
+
 // Appends the document to the current-files list unless it is listed exactly.
 void registerDocument(const std::string& networkPath, const std::string& document);
 // Appends, in one change of the list, each document that it does not list yet under `rule`.
@@ -114,6 +122,21 @@ void registerDocuments(const std::string& networkPath, const std::vector<std::st
 void unlockDocument(const std::string& networkPath, const std::string& document);
 // The same for many documents in one change of the list.
 void unlockDocuments(const std::string& networkPath, const std::vector<std::string>& documents);
+// Who took a set of locks, as the holder record names it; a command that holds its locks across
+// starts of the program (the conversion) keeps this, so that it never removes a lock that some
+// launcher took after the command had given it up.
+struct Holding {
+    std::string host;
+    int32_t pid = 0;
+    int64_t began = 0;
+};
+// The holding this process has of `document` in the holder record, if any.
+std::optional<Holding> holdingOf(const std::string& networkPath, const std::string& document);
+// Removes the locks of `documents` that `holding` holds, or that no holder record names; a lock
+// that another holder took stays.
+void unlockDocumentsHeldBy(const std::string& networkPath, const std::vector<std::string>& documents,
+                           const Holding& holding);
+
 // Refreshes this process's heartbeat in the holder record. A share that cannot be reached
 // just now misses one beat; the wait goes on.
 void showHolderAlive(const std::string& networkPath, const std::string& document);

@@ -33,6 +33,7 @@ constexpr Named kFixedNames[] = {
     {kUnlockTransient, "a copy of the list of documents in use"},
     {kListGuardFile, "the guard of the shared lists"},
     {kHoldersFile, "the record of who holds each document in use"},
+    {kCommandGuardFile, "the guard of the console's commands"},
     // the console's scratch files and the journals' own scratch copies
     {"files.tmp", kScratch}, {"dec.tmp", kScratch}, {"tmp.enc", kScratch}, {"Convert.tmp", kScratch},
     {"Encrypt.tmp", kScratch},

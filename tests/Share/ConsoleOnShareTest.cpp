@@ -101,14 +101,14 @@ TEST_F(ConsoleOnShare, EveryDocumentDecryptsUnderTheCurrentKeyWhileLaunchersWork
 
     const admin::FolderPlan plan = admin::planFolder("N:\\New\\", "N:\\", shared::readLines("N:\\Files.dat"));
     ASSERT_EQ(plan.toEncrypt.size(), static_cast<size_t>(kNewDocuments));
-    EXPECT_EQ(admin::runEncryption(library_, admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt)),
+    EXPECT_EQ(admin::runEncryption(library_, *admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt)),
               static_cast<size_t>(kNewDocuments));
 
     std::optional<admin::ConversionJournal> journal = beginConversionBetweenCycles();
     ASSERT_TRUE(journal.has_value()) << "the launchers never let the conversion start";
     const admin::ConversionResult converted = admin::runConversion(library_, std::move(*journal));
     EXPECT_EQ(converted.converted, kNewDocuments + 2);
-    EXPECT_TRUE(converted.unreachable.empty()) << ::testing::PrintToString(converted.unreachable);
+    EXPECT_TRUE(converted.pending.empty()) << ::testing::PrintToString(converted.pending);
 
     // The launchers go on under the new key for a while.
     const int editsAtConversion = editsOf("doc0.txt") + editsOf("doc1.txt");
@@ -158,7 +158,7 @@ TEST_F(ConsoleOnShare, AConsoleKilledPartWayIsFinishedByItsNextStart) {
     ASSERT_TRUE(killedAtStep(40, [&](auto afterStep) {
         admin::EncryptionHooks hooks;
         hooks.afterStep = afterStep;
-        admin::runEncryption(library_, admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt), hooks);
+        admin::runEncryption(library_, *admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt), hooks);
     }));
     auto encryption = admin::findInterruptedEncryption(library_);
     ASSERT_TRUE(encryption.has_value());
@@ -174,7 +174,7 @@ TEST_F(ConsoleOnShare, AConsoleKilledPartWayIsFinishedByItsNextStart) {
     }));
     auto conversion = admin::findInterruptedConversion(library_);
     ASSERT_TRUE(conversion.has_value());
-    EXPECT_EQ(admin::runConversion(library_, std::move(*conversion)).unreachable, std::vector<std::string>{});
+    EXPECT_EQ(admin::runConversion(library_, std::move(*conversion)).pending, std::vector<std::string>{});
     EXPECT_EQ(shared::readFirstEntry("N:\\key.dat"), kNewKey);
     for (int i = 0; i < kNewDocuments; ++i)
         EXPECT_EQ(decryptOnServer("New/" + newName(i), kNewKey), original(newName(i)) + randomBytes(4096, i)) << i;

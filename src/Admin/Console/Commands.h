@@ -66,6 +66,13 @@ bool deleteFilesCommand(const NetworkFolder& network, Prompts& prompts, const st
 void lockAllCommand(const NetworkFolder& network);
 void unlockAllCommand(const NetworkFolder& network, Prompts& prompts);
 
+// The names of the many-document commands, as the command guard tells other consoles.
+inline constexpr const char* kEncryptCommand = "Encrypt New Folder";
+inline constexpr const char* kConvertCommand = "Convert Encrypted Files to New Key";
+inline constexpr const char* kTransferCommand = "Transfer Files";
+inline constexpr const char* kRestoreCommand = "Restore Files";
+inline constexpr const char* kFinishCommand = "the finishing of an interrupted command";
+
 // "Encrypt New Folder..." with the picked folder (empty: cancelled).
 void encryptNewFolderCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
                              const std::string& picked, const Progress& progress = {});

@@ -1,17 +1,21 @@
 #include "Conversion.h"
 
 #include "CodePage.h"
-#include "File.h"
 #include "DocumentContent.h"
+#include "File.h"
 #include "FolderEncryption.h"
 #include "Journal.h"
 #include "Library.h"
 #include "LockList.h"
+#include "Process.h"
 #include "Replacement.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "VbError.h"
 #include "WorkingCopies.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace varkel::admin {
 using shared::commandName;
@@ -26,7 +30,8 @@ namespace {
 
 const Journal kJournal(kJournalFile, "Convert.tmp", "Varkel key conversion");
 constexpr const char* kConvertedTag = "converted";
-constexpr const char* kFailedTag = "failed";
+constexpr const char* kKeyWrittenTag = "key";     // the new key is current
+constexpr const char* kListWrittenTag = "list";   // the dropped entries have left the list
 
 bool onDriveC(const std::string& path) { return path.size() >= 2 && platform::toLower(path.substr(0, 2)) == "c:"; }
 
@@ -42,16 +47,29 @@ std::vector<std::string> candidateEntries(const std::vector<std::string>& lines,
     return candidates;
 }
 
-void writeJournal(Library& library, const ConversionJournal& journal) {
+std::vector<std::string> linesOf(const std::string& file) {
+    return platform::fileExists(file) ? shared::readLines(file) : std::vector<std::string>{};
+}
+
+// The journal's own record of the locks it took: who took them and when.
+struct JournalState {
+    ConversionJournal journal;
+    shared::Holding holding;
+    bool keyWritten = false;
+    bool listWritten = false;
+};
+
+void writeJournal(Library& library, const JournalState& state) {
+    const ConversionJournal& journal = state.journal;
     std::vector<std::pair<std::string, std::string>> lines = {
-        {"network", journal.networkPath}, {"old", journal.oldKey}, {"new", journal.newKey}};
-    for (const auto& entry : journal.entries) lines.emplace_back("entry", entry);
+        {"network", journal.networkPath},
+        {"old", journal.oldKey},
+        {"new", journal.newKey},
+        {"holder", state.holding.host + ' ' + std::to_string(state.holding.pid) + ' ' + std::to_string(state.holding.began)}};
     for (const auto& document : journal.documents) lines.emplace_back("document", document);
-    for (const auto& entry : journal.unreachable) lines.emplace_back("unreachable", entry);
-    for (size_t i = 0; i < journal.documents.size(); ++i)
-        if (journal.converted[i]) lines.emplace_back(kConvertedTag, std::to_string(i) + ' ' + journal.documents[i]);
-    for (size_t i = 0; i < journal.documents.size(); ++i)
-        if (journal.failed[i]) lines.emplace_back(kFailedTag, std::to_string(i) + ' ' + journal.documents[i]);
+    for (const auto& entry : journal.dropped) lines.emplace_back("dropped", entry);
+    for (const auto& entry : journal.duplicates) lines.emplace_back("duplicate", entry);
+    for (const auto& entry : journal.gone) lines.emplace_back("gone", entry);
     kJournal.write(library, lines);
 }
 
@@ -116,74 +134,203 @@ void markConverted(ConversionJournal& journal, size_t index, const ConversionHoo
     stepDone(hooks, "marked");
 }
 
+// Removes a scratch copy beside the document, if there is one: what a run cut short left.
+void removeScratchOf(const std::string& document) {
+    try {
+        const std::string scratch = document + kScratchSuffix;
+        if (platform::fileExists(scratch)) platform::deleteFile(scratch);
+    } catch (const platform::VbError&) {
+        // Unreachable now: looked for again at the next run.
+    }
+}
+
 // A document that is a link, or too large to be read whole: converted by name into its scratch
 // file → journal mark → one rename over the document.
 void convertByName(ConversionJournal& journal, size_t index, LibraryKey& key, const ConversionHooks& hooks) {
     const std::string& document = journal.documents[index];
     const std::string scratch = document + kScratchSuffix;
-    if (platform::fileExists(scratch)) platform::deleteFile(scratch);  // an unfinished copy
+    removeScratchOf(document);
     try {
         convertThroughPlainCopy(journal, document, commandName(document), commandName(scratch), key, hooks);
+        prepareReplacement(scratch);
     } catch (const DocumentFailed&) {
-        if (platform::fileExists(scratch)) platform::deleteFile(scratch);
+        removeScratchOf(document);
         throw;
+    } catch (const platform::VbError& error) {
+        removeScratchOf(document);
+        throw DocumentFailed{error};
     }
-    prepareReplacement(scratch);
     markConverted(journal, index, hooks);
     replaceDocument(scratch, document);
     stepDone(hooks, "replaced");
 }
 
-// The current-files list afterwards: without the documents that could not be converted.
-std::vector<std::string> entriesAfter(const ConversionJournal& journal) {
-    std::vector<std::string> failed;
-    for (size_t i = 0; i < journal.documents.size(); ++i)
-        if (journal.failed[i]) failed.push_back(journal.documents[i]);
-    std::vector<std::string> entries;
-    for (const auto& entry : journal.entries)
-        if (!listedIn(failed, entry)) entries.push_back(entry);
-    return entries;
+std::string reasonOf(const platform::VbError& error) { return error.what(); }
+
+// Where each entry of the current-files list goes: a document to convert once (identified by
+// the file itself, so that two names of one document are converted once), a duplicate of one,
+// or dropped: on drive C: when that is not allowed, or naming no document. An entry that cannot
+// be reached now is a document all the same: it is tried, and kept until it is converted.
+void sortEntries(ConversionJournal& journal, const std::vector<std::string>& lines, bool allowDriveC) {
+    std::vector<platform::FileIdentity> identities;
+    for (const std::string& entry : lines) {
+        if (entry.empty()) continue;
+        if (!allowDriveC && onDriveC(entry)) {
+            journal.dropped.push_back(entry);
+            continue;
+        }
+        std::optional<platform::FileIdentity> identity;
+        try {
+            if (!shared::FilePresent(entry)) {
+                journal.dropped.push_back(entry);
+                continue;
+            }
+            identity = platform::fileIdentity(entry);
+        } catch (const platform::VbError& error) {
+            // No such folder, or a folder rather than a file: there is no document. Anything else
+            // is the share failing for a moment.
+            if (error.number() == platform::kPathNotFound || error.number() == platform::kFileNotFound ||
+                platform::fileKind(entry) == platform::FileKind::Other) {
+                journal.dropped.push_back(entry);
+                journal.gone.push_back(entry);
+                continue;
+            }
+        }
+        const bool sameName = listedIn(journal.documents, entry);
+        const bool sameFile = identity && std::find(identities.begin(), identities.end(), *identity) != identities.end();
+        if (sameName || sameFile) {
+            journal.duplicates.push_back(entry);
+            continue;
+        }
+        journal.documents.push_back(entry);
+        if (identity) identities.push_back(*identity);
+    }
+    journal.converted.assign(journal.documents.size(), false);
 }
 
-void finish(const ConversionJournal& journal, LibraryKey& key, const ConversionHooks& hooks) {
-    report(hooks, "Resetting for new key...");
-    key.use(journal.newKey);
-    {
-        shared::ListGuard guard(journal.networkPath);
-        replaceListFile(journal.networkPath + kFilesFile, entriesAfter(journal));
-    }
-    stepDone(hooks, "list written");
-    replaceListFile(journal.networkPath + kKeyFile, {journal.newKey});
+// The old key goes into the key list when it is not there, so that it is never lost: documents
+// under it may still come back (a backup, a document that could not be converted yet).
+void keepKeysListed(const std::string& oldKey) {
+    std::vector<std::string> keys = shared::presentEntries(shared::kKeyListFile);
+    if (std::find(keys.begin(), keys.end(), oldKey) != keys.end()) return;
+    keys.push_back(oldKey);
+    replaceSecretFile(shared::kKeyListFileGenerated, keys);
+}
+
+// Makes the new key current, once: the key in force may be changed later.
+void settleKey(JournalState& state, const ConversionHooks& hooks) {
+    if (state.keyWritten) return;
+    replaceListFile(state.journal.networkPath + kKeyFile, {state.journal.newKey});
+    kJournal.mark(kKeyWrittenTag, 0, "key.dat");
+    state.keyWritten = true;
     stepDone(hooks, "key written");
-    kJournal.remove();
-    stepDone(hooks, "journal removed");
-    kJournal.wipeRemains(key.library());
-    // After the journal: a lock left by a crash here is harmless, one removed twice is not.
-    shared::unlockDocuments(journal.networkPath, journal.documents);
+}
+
+// Takes the dropped entries out of the list, once: a name dropped may be registered anew by a
+// launcher later.
+void settleLists(JournalState& state, const ConversionHooks& hooks) {
+    const ConversionJournal& journal = state.journal;
+    settleKey(state, hooks);
+    if (!state.listWritten) {
+        if (!journal.dropped.empty()) {
+            const shared::ListGuard guard(journal.networkPath);
+            const std::string list = journal.networkPath + kFilesFile;
+            if (platform::fileExists(list))
+                shared::rewriteWithout(list, journal.networkPath + shared::kFilesTransient, journal.dropped,
+                                       shared::Replace::RenameOver);
+        }
+        kJournal.mark(kListWrittenTag, 0, "Files.dat");
+        state.listWritten = true;
+        stepDone(hooks, "list written");
+    }
+}
+
+std::vector<std::string> convertedDocuments(const ConversionJournal& journal) {
+    std::vector<std::string> done;
+    for (size_t i = 0; i < journal.documents.size(); ++i)
+        if (journal.converted[i]) done.push_back(journal.documents[i]);
+    return done;
+}
+
+// The converted documents are unlocked (their locks only: a launcher may have locked one since a
+// run that was cut short gave it up); with every document converted, the journal goes.
+void finish(JournalState& state, LibraryKey& key, const ConversionHooks& hooks) {
+    report(hooks, "Resetting for new key...");
+    key.use(state.journal.newKey);
+    settleLists(state, hooks);
+    const std::vector<std::string> done = convertedDocuments(state.journal);
+    if (done.size() == state.journal.documents.size()) {
+        kJournal.remove();
+        stepDone(hooks, "journal removed");
+        kJournal.wipeRemains(key.library());
+    }
+    shared::unlockDocumentsHeldBy(state.journal.networkPath, done, state.holding);
+    stepDone(hooks, "unlocked");
     report(hooks, "");
+}
+
+std::optional<JournalState> readJournal(Library& library) {
+    const auto lines = kJournal.interrupted(library);
+    if (!lines) return std::nullopt;
+    JournalState state;
+    ConversionJournal& journal = state.journal;
+    std::vector<std::string> marks;
+    for (const auto& [tag, value] : *lines) {
+        if (tag == "network") journal.networkPath = value;
+        else if (tag == "old") journal.oldKey = value;
+        else if (tag == "new") journal.newKey = value;
+        else if (tag == "document") journal.documents.push_back(value);
+        else if (tag == "dropped") journal.dropped.push_back(value);
+        else if (tag == "duplicate") journal.duplicates.push_back(value);
+        else if (tag == "gone") journal.gone.push_back(value);
+        else if (tag == kConvertedTag) marks.push_back(value);
+        else if (tag == kKeyWrittenTag) state.keyWritten = true;
+        else if (tag == kListWrittenTag) state.listWritten = true;
+        else if (tag == "holder") {
+            std::istringstream in(value);
+            in >> state.holding.host >> state.holding.pid >> state.holding.began;
+        }
+    }
+    if (journal.networkPath.empty() || journal.oldKey.empty() || journal.newKey.empty())
+        platform::raise(platform::kInvalidArgument, kJournalFile);
+    journal.converted = Journal::marked(marks, journal.documents);
+    return state;
+}
+
+// A working-folder file the conversion makes: it can be made and written (a file there already
+// must be a regular file it may write; a link, a folder or another's file will not do).
+std::optional<std::string> cannotWrite(const char* name, const char* role) {
+    try {
+        const bool there = platform::fileKind(name) != platform::FileKind::Missing;
+        {
+            platform::File probe(name, platform::OpenMode::Append, {.ownerOnly = true});
+            probe.close();
+        }
+        if (!there) platform::deleteFile(name);
+        return std::nullopt;
+    } catch (const platform::VbError& error) {
+        return std::string(role) + " " + name + " in the working folder " + platform::currentFolder() +
+               " cannot be written (" + error.what() + ")";
+    }
 }
 
 }  // namespace
 
 ConversionSurvey surveyConversion(const std::string& networkPath, bool allowDriveC) {
     ConversionSurvey survey;
-    const std::string filesFile = networkPath + kFilesFile;
-    const auto candidates =
-        candidateEntries(platform::fileExists(filesFile) ? shared::readLines(filesFile) : std::vector<std::string>{},
-                         allowDriveC);
-    const std::string lockedFile = networkPath + kLockedFile;
-    const auto locks = platform::fileExists(lockedFile) ? shared::readLines(lockedFile) : std::vector<std::string>{};
+    const auto candidates = candidateEntries(linesOf(networkPath + kFilesFile), allowDriveC);
     survey.entries = candidates.size();
-    for (const auto& entry : candidates) {
+    for (const auto& entry : candidates)
         if (!insideFolder(entry, networkPath)) ++survey.outside;
-        if (listedIn(locks, entry) && !listedIn(survey.locked, entry)) survey.locked.push_back(entry);
-    }
+    // Every lock counts, a new document's too: its launcher may have read the current key already.
+    for (const auto& lock : linesOf(networkPath + kLockedFile))
+        if (!lock.empty() && !listedIn(survey.locked, lock)) survey.locked.push_back(lock);
     return survey;
 }
 
 std::string lockedDocumentsMessage(const std::vector<std::string>& locked) {
     const bool one = locked.size() == 1;
-    std::string text = std::string(one ? "A document in Current Files is" : "Documents in Current Files are") +
+    std::string text = std::string(one ? "A document of the network folder is" : "Documents of the network folder are") +
                        " in use, so the files cannot be converted to a new key now.  Please have " +
                        (one ? "it" : "them") + " closed, or unlock " + (one ? "it" : "them") +
                        " under Locked Files, and try again:";
@@ -201,57 +348,72 @@ std::string conversionQuestion(const ConversionSurvey& survey, const std::string
     return text + "  Are you sure you want to do this?";
 }
 
-SurvivingEntries survivingEntries(const std::vector<std::string>& lines, bool allowDriveC) {
-    SurvivingEntries result;
-    for (const auto& line : candidateEntries(lines, allowDriveC)) {
-        try {
-            if (shared::FilePresent(line)) result.kept.push_back(line);
-        } catch (const platform::VbError&) {
-            result.unreachable.push_back(line);
-        }
+std::optional<std::string> conversionCannotStart(const std::string& networkPath, const std::string& oldKey,
+                                                 const std::string& newKey) {
+    for (const auto& [name, role] : {std::pair{"Vrkdec.dat", "The library's list of decrypted files"},
+                                     std::pair{kPlainCopy, "The plain working copy"},
+                                     std::pair{kCipherCopy, "The encrypted working copy"}}) {
+        if (auto problem = cannotWrite(name, role)) return problem;
     }
-    return result;
+    const std::vector<std::string> keys = shared::presentEntries(shared::kKeyListFile);
+    if (std::find(keys.begin(), keys.end(), newKey) == keys.end())
+        return "The new key " + newKey + " is not in the key list " + shared::kKeyListFile;
+    if (std::find(keys.begin(), keys.end(), oldKey) == keys.end()) {
+        if (auto problem = cannotWrite(shared::kKeyListFile, "The key list, which must keep the current key,"))
+            return problem;
+    }
+    if (!shared::networkFolderClock(networkPath)) return "The network folder " + networkPath + " cannot be written";
+    return std::nullopt;
 }
 
 ConversionStart beginConversion(Library& library, const std::string& networkPath, const std::string& oldKey,
                                 const std::string& newKey, bool allowDriveC) {
     ConversionStart start;
-    ConversionJournal journal;
+    if ((start.refusal = conversionCannotStart(networkPath, oldKey, newKey))) return start;
+    JournalState state;
+    ConversionJournal& journal = state.journal;
     journal.networkPath = networkPath;
     journal.oldKey = oldKey;
     journal.newKey = newKey;
-    auto surviving = survivingEntries(shared::readLines(networkPath + kFilesFile), allowDriveC);
-    for (const auto& entry : surviving.kept)
-        if (!listedIn(journal.documents, entry)) journal.documents.push_back(entry);
-    start.locked = shared::lockDocuments(networkPath, journal.documents);
-    if (!start.locked.empty()) return start;
-    journal.entries = std::move(surviving.kept);
-    journal.unreachable = std::move(surviving.unreachable);
-    journal.converted.assign(journal.documents.size(), false);
-    journal.failed.assign(journal.documents.size(), false);
-    try {
-        writeJournal(library, journal);
-    } catch (...) {
-        shared::unlockDocuments(networkPath, journal.documents);  // nothing else has changed
-        throw;
-    }
-    start.journal = std::move(journal);
+    sortEntries(journal, linesOf(networkPath + kFilesFile), allowDriveC);
+    // One step for the launchers: with nothing else locked, the documents are locked and the new
+    // key made current, so that no launcher is in a cycle under the old key, and none starts one.
+    start.locked = shared::lockAlone(networkPath, journal.documents, [&](int64_t shareNow) {
+        state.holding = {platform::hostName(), platform::currentProcessId(), shareNow};
+        keepKeysListed(oldKey);
+        writeJournal(library, state);
+        try {
+            settleKey(state, {});
+        } catch (...) {
+            kJournal.remove();
+            kJournal.wipeRemains(library);
+            throw;
+        }
+    });
+    if (start.locked.empty()) start.journal = std::move(journal);
     return start;
 }
 
-ConversionResult runConversion(Library& library, ConversionJournal journal, const ConversionHooks& hooks,
+ConversionResult runConversion(Library& library, ConversionJournal given, const ConversionHooks& hooks,
                                const PipelineOptions& pipeline) {
+    // The journal on disk is the one to follow: it knows what the last run did.
+    std::optional<JournalState> read = readJournal(library);
+    JournalState state = read ? std::move(*read) : JournalState{std::move(given), {}, false, false};
+    ConversionJournal& journal = state.journal;
     removeWorkingCopies(library);  // left by an interrupted run
     LibraryKey key(library);
+    // The new key is current before any document moves to it.
+    settleLists(state, hooks);
     ConversionResult result;
-    result.unreachable = journal.unreachable;
-    // Documents an interrupted run finished: a copy may still wait beside one.
+    result.duplicates = journal.duplicates;
+    result.gone = journal.gone;
     std::vector<size_t> order;
     for (size_t i = 0; i < journal.documents.size(); ++i) {
         if (journal.converted[i]) {
-            completeReplacement(journal.documents[i]);
+            completeReplacement(journal.documents[i]);  // a copy may still wait beside it
             ++result.converted;
-        } else if (!journal.failed[i]) {
+        } else {
+            removeScratchOf(journal.documents[i]);  // an unfinished copy
             order.push_back(i);
         }
     }
@@ -263,49 +425,47 @@ ConversionResult runConversion(Library& library, ConversionJournal journal, cons
     steps.written = [&](size_t index) { markConverted(journal, index, hooks); };
     steps.placed = [&](size_t) { stepDone(hooks, "replaced"); };
     steps.finished = [&](size_t) { ++result.converted; };
-    // A document the library cannot read or write stays as it was under the old key.
-    steps.failed = [&](size_t index, const platform::VbError&) {
-        kJournal.mark(kFailedTag, index, journal.documents[index]);
-        journal.failed[index] = true;
+    // A document that cannot be converted now stays under the old key, locked, and is tried again.
+    steps.failed = [&](size_t index, const platform::VbError& error) {
+        result.pending.push_back(journal.documents[index] + " (" + reasonOf(error) + ")");
         return true;
     };
     runPipeline(journal.documents, order, steps, pipeline);
-    for (size_t i = 0; i < journal.documents.size(); ++i)
-        if (journal.failed[i]) result.unreachable.push_back(journal.documents[i]);
-    finish(journal, key, hooks);
+    finish(state, key, hooks);
     return result;
 }
 
 std::optional<ConversionJournal> findInterruptedConversion(Library& library) {
-    const auto lines = kJournal.interrupted(library);
-    if (!lines) return std::nullopt;
-    ConversionJournal journal;
-    std::vector<std::string> marks, failures;
-    for (const auto& [tag, value] : *lines) {
-        if (tag == "network") journal.networkPath = value;
-        else if (tag == "old") journal.oldKey = value;
-        else if (tag == "new") journal.newKey = value;
-        else if (tag == "entry") journal.entries.push_back(value);
-        else if (tag == "document") journal.documents.push_back(value);
-        else if (tag == "unreachable") journal.unreachable.push_back(value);
-        else if (tag == kConvertedTag) marks.push_back(value);
-        else if (tag == kFailedTag) failures.push_back(value);
-    }
-    if (journal.networkPath.empty() || journal.oldKey.empty() || journal.newKey.empty())
-        platform::raise(platform::kInvalidArgument, kJournalFile);
-    journal.converted = Journal::marked(marks, journal.documents);
-    journal.failed = Journal::marked(failures, journal.documents);
-    return journal;
+    std::optional<JournalState> state = readJournal(library);
+    if (!state) return std::nullopt;
+    return std::move(state->journal);
 }
 
 std::string conversionMessage(const ConversionResult& result) {
     std::string text = ' ' + std::to_string(result.converted) + " files were converted.";
-    if (result.unreachable.empty()) return text;
-    const size_t n = result.unreachable.size();
-    text += "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries") +
-            " of Current Files could not be reached or converted and " + (n == 1 ? "was" : "were") +
-            " left out of the list; any document there is still under the old key:";
-    for (const auto& entry : result.unreachable) text += "\n" + entry;
+    const auto named = [&](const std::vector<std::string>& entries) {
+        for (const auto& entry : entries) text += "\n" + entry;
+    };
+    if (!result.gone.empty()) {
+        const size_t n = result.gone.size();
+        text += "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries") + " of Current Files named no " +
+                "document that can be reached and " + (n == 1 ? "was" : "were") + " left out of the list:";
+        named(result.gone);
+    }
+    if (!result.duplicates.empty()) {
+        const size_t n = result.duplicates.size();
+        text += "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries") + " of Current Files named a document " +
+                "that another entry names too; it was converted once:";
+        named(result.duplicates);
+    }
+    if (!result.pending.empty()) {
+        const size_t n = result.pending.size();
+        text += "\n\n" + std::to_string(n) + (n == 1 ? " document" : " documents") +
+                " could not be converted now.  " + (n == 1 ? "It stays" : "They stay") +
+                " under the old key, in Current Files and locked, so that no launcher opens " +
+                (n == 1 ? "it" : "them") + " under the new key; the console tries again each time it starts:";
+        named(result.pending);
+    }
     return text;
 }
 

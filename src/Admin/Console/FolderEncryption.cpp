@@ -16,8 +16,10 @@
 #include "WinPath.h"
 #include "WorkingCopies.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <sstream>
 
 namespace varkel::admin {
 using shared::commandName;
@@ -33,11 +35,25 @@ std::string files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " f
 
 std::string leftOutParts(const FolderPlan& plan) {
     std::string text;
-    if (!plan.registered.empty()) text += files(plan.registered.size()) + " already in Current Files";
-    if (!plan.systemFiles.empty()) {
+    const auto part = [&](const std::vector<std::string>& left, const std::string& what) {
+        if (left.empty()) return;
         if (!text.empty()) text += ", ";
-        text += files(plan.systemFiles.size()) + " of the system itself";
-    }
+        text += files(left.size()) + what;
+    };
+    part(plan.registered, " already in Current Files");
+    part(plan.systemFiles, " of the system itself");
+    part(plan.links, (plan.links.size() == 1 ? " that is a link" : " that are links"));
+    part(plan.sameFile, " that another name in the folder stands for too");
+    part(plan.inUse, " in use");
+    return text;
+}
+
+// The names in a message: each on a line of its own, the first twenty of them.
+std::string namedLines(const std::vector<std::string>& names) {
+    constexpr size_t kShown = 20;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i) text += "\n" + names[i];
+    if (names.size() > kShown) text += "\n... and " + std::to_string(names.size() - kShown) + " more";
     return text;
 }
 
@@ -53,8 +69,9 @@ void stepDone(const EncryptionHooks& hooks, std::string_view step) {
 // listed, in any letter case, is not registered twice.
 class Registrations {
 public:
-    Registrations(std::string networkPath, RegistrationBatch batch, const EncryptionHooks& hooks)
-        : networkPath_(std::move(networkPath)), batch_(batch), hooks_(hooks) {}
+    Registrations(std::string networkPath, shared::Holding holding, RegistrationBatch batch,
+                  const EncryptionHooks& hooks)
+        : networkPath_(std::move(networkPath)), holding_(std::move(holding)), batch_(batch), hooks_(hooks) {}
 
     void add(const std::string& document) {
         const auto now = std::chrono::steady_clock::now();
@@ -66,27 +83,21 @@ public:
     void flush() {
         if (pending_.empty()) return;
         shared::registerDocuments(networkPath_, pending_, shared::Case::Ignored);  // launchers change the list too
-        pending_.clear();
         stepDone(hooks_, "registered");
+        // Registered, they are launchers' documents now.
+        shared::unlockDocumentsHeldBy(networkPath_, pending_, holding_);
+        pending_.clear();
+        stepDone(hooks_, "unlocked");
     }
 
 private:
     std::string networkPath_;
+    shared::Holding holding_;
     RegistrationBatch batch_;
     const EncryptionHooks& hooks_;
     std::vector<std::string> pending_;
     std::chrono::steady_clock::time_point firstAt_;
 };
-
-// A document that could not be read or encrypted ends the command: it and the documents not
-// yet started stay plain and unregistered, as they were, and the journal goes so that the next
-// start does not fail on it again. The documents before it, and any already under way, are
-// encrypted and registered.
-void abandon(Library& library, Registrations& registrations) {
-    registrations.flush();
-    kJournal.remove();
-    kJournal.wipeRemains(library);
-}
 
 // Where the library reads a document's plain content from: a file in memory, so that the
 // plaintext never reaches a disk, where the system offers one; otherwise the plain working copy,
@@ -169,15 +180,26 @@ bool listedIn(const std::vector<std::string>& list, const std::string& path) {
 }
 
 FolderPlan planFolder(const std::string& folder, const std::string& networkPath,
-                      const std::vector<std::string>& currentFiles) {
+                      const std::vector<std::string>& currentFiles, const std::vector<std::string>& locked) {
     FolderPlan plan;
     const std::string named = shared::withTrailingBackslash(platform::canonicalPath(folder, networkPath).path);
-    for (const std::string& name : platform::listFiles(folder)) {
-        const std::string path = named + name;
-        if (shared::isSystemFileName(name))
+    std::vector<platform::FileIdentity> planned;
+    for (const platform::FolderFile& file : platform::listFolderFiles(folder)) {
+        const std::string path = named + file.name;
+        if (shared::isSystemFileName(file.name))
             plan.systemFiles.push_back(path);
-        else
-            (listedIn(currentFiles, path) ? plan.registered : plan.toEncrypt).push_back(path);
+        else if (file.link)  // it may lead anywhere: outside the folder, to another's files
+            plan.links.push_back(path);
+        else if (listedIn(currentFiles, path))
+            plan.registered.push_back(path);
+        else if (listedIn(locked, path))
+            plan.inUse.push_back(path);
+        else if (std::find(planned.begin(), planned.end(), file.identity) != planned.end())
+            plan.sameFile.push_back(path);
+        else {
+            plan.toEncrypt.push_back(path);
+            planned.push_back(file.identity);
+        }
     }
     return plan;
 }
@@ -193,28 +215,53 @@ std::string nothingToEncryptMessage(const std::string& folder, const FolderPlan&
            (parts.empty() ? std::string("  It holds no files.") : "  Left out: " + parts + ".");
 }
 
-std::string encryptedMessage(const std::string& folder, size_t encrypted, const FolderPlan& plan) {
+std::string encryptedMessage(const std::string& folder, const EncryptionResult& result, const FolderPlan& plan) {
     const std::string parts = leftOutParts(plan);
-    return files(encrypted) + " in " + folder + (encrypted == 1 ? " was" : " were") +
-           " encrypted and added to Current Files." + (parts.empty() ? std::string() : "  Left out: " + parts + ".");
+    std::string text = files(result.encrypted) + " in " + folder + (result.encrypted == 1 ? " was" : " were") +
+                       " encrypted and added to Current Files." +
+                       (parts.empty() ? std::string() : "  Left out: " + parts + ".");
+    if (!result.failed.empty()) {
+        const size_t n = result.failed.size();
+        text += "\n\n" + files(n) + (n == 1 ? " could not be encrypted and was" : " could not be encrypted and were") +
+                " left as " + (n == 1 ? "it was" : "they were") + ":" + namedLines(result.failed);
+    }
+    return text;
 }
 
-EncryptionJournal beginEncryption(Library& library, const std::string& networkPath, const std::string& key,
-                                  const std::vector<std::string>& documents) {
-    EncryptionJournal journal{networkPath, key, documents, std::vector<bool>(documents.size(), false)};
-    std::vector<std::pair<std::string, std::string>> lines = {{"network", networkPath}, {"key", key}};
+std::optional<EncryptionJournal> beginEncryption(Library& library, const std::string& networkPath,
+                                                 const std::string& key, std::vector<std::string> documents,
+                                                 std::vector<std::string>* inUse) {
+    // Locked all at once; those a launcher locked since the plan are left out.
+    for (std::vector<std::string> locked; !(locked = shared::lockDocuments(networkPath, documents)).empty();) {
+        std::erase_if(documents, [&](const std::string& d) { return listedIn(locked, d); });
+        if (inUse != nullptr) inUse->insert(inUse->end(), locked.begin(), locked.end());
+    }
+    if (documents.empty()) return std::nullopt;
+    EncryptionJournal journal{networkPath, key, {}, documents, std::vector<bool>(documents.size(), false)};
+    if (const auto holding = shared::holdingOf(networkPath, documents.front())) journal.holding = *holding;
+    std::vector<std::pair<std::string, std::string>> lines = {
+        {"network", networkPath},
+        {"key", key},
+        {"holder", journal.holding.host + ' ' + std::to_string(journal.holding.pid) + ' ' +
+                       std::to_string(journal.holding.began)}};
     for (const auto& document : documents) lines.emplace_back("document", document);
-    kJournal.write(library, lines);
+    try {
+        kJournal.write(library, lines);
+    } catch (...) {
+        shared::unlockDocumentsHeldBy(networkPath, documents, journal.holding);  // nothing else has changed
+        throw;
+    }
     return journal;
 }
 
-size_t runEncryption(Library& library, EncryptionJournal journal, const EncryptionHooks& hooks,
-                     const EncryptionOptions& options) {
+EncryptionResult runEncryption(Library& library, EncryptionJournal journal, const EncryptionHooks& hooks,
+                               const EncryptionOptions& options) {
     removeWorkingCopies(library);  // plaintext a killed run left behind
     shared::LibraryKey key(library);
     key.use(journal.key);
-    Registrations registrations(journal.networkPath, options.registrations, hooks);
-    size_t encrypted = 0;
+    Registrations registrations(journal.networkPath, journal.holding, options.registrations, hooks);
+    EncryptionResult result;
+    size_t& encrypted = result.encrypted;
     const auto progress = [&](size_t index) {
         if (hooks.progress) hooks.progress(index + 1, journal.documents[index]);
     };
@@ -230,7 +277,6 @@ size_t runEncryption(Library& library, EncryptionJournal journal, const Encrypti
         registrations.add(journal.documents[i]);
         ++encrypted;
     }
-    std::optional<platform::VbError> failure;
     PlainInput input(library, options.plainInMemory);
     PipelineSteps steps;
     steps.newContent = [&](size_t index, std::string& plain) {
@@ -247,20 +293,21 @@ size_t runEncryption(Library& library, EncryptionJournal journal, const Encrypti
         registrations.add(journal.documents[index]);
         ++encrypted;
     };
-    steps.failed = [&](size_t, const platform::VbError& error) {
-        failure = error;
-        return false;
+    // A document that cannot be read or written is left as it was; the others go on.
+    std::vector<std::string> failed;
+    steps.failed = [&](size_t index, const platform::VbError& error) {
+        failed.push_back(journal.documents[index]);
+        result.failed.push_back(journal.documents[index] + " (" + error.what() + ")");
+        return true;
     };
     runPipeline(journal.documents, order, steps, options.pipeline);
-    if (failure) {
-        abandon(library, registrations);
-        throw *failure;
-    }
     registrations.flush();
     kJournal.remove();
     stepDone(hooks, "journal removed");
     kJournal.wipeRemains(library);
-    return encrypted;
+    // After the journal: a lock left by a crash here shows its holder gone.
+    shared::unlockDocumentsHeldBy(journal.networkPath, failed, journal.holding);
+    return result;
 }
 
 std::optional<EncryptionJournal> findInterruptedEncryption(Library& library) {
@@ -271,7 +318,10 @@ std::optional<EncryptionJournal> findInterruptedEncryption(Library& library) {
     for (const auto& [tag, value] : *lines) {
         if (tag == "network") journal.networkPath = value;
         else if (tag == "key") journal.key = value;
-        else if (tag == "document") journal.documents.push_back(value);
+        else if (tag == "holder") {
+            std::istringstream in(value);
+            in >> journal.holding.host >> journal.holding.pid >> journal.holding.began;
+        } else if (tag == "document") journal.documents.push_back(value);
         else if (tag == kEncryptedTag) marks.push_back(value);
     }
     if (journal.networkPath.empty() || journal.key.empty())

@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "ConsoleLists.h"
+#include "Conversion.h"
 #include "KeyGeneration.h"
 #include "Numbers.h"
 #include "Replacement.h"
@@ -20,6 +21,12 @@ std::string setKeyCommand(const NetworkFolder& network, Library& library, Prompt
     if (!isKeyString(key)) {
         prompts.tell(kKeyNotDigits);
         return key;
+    }
+    // Documents still waiting for a conversion must end under the key it converts to.
+    if (const auto pending = findInterruptedConversion(library); pending && pending->newKey != key) {
+        prompts.tell("A conversion to the key " + pending->newKey + " is not finished yet, so no other key can be set "
+                     "now.  The console converts the documents that wait when it starts.");
+        return network.keyInForce();
     }
     // Documents already registered stay encrypted under the key that is current now.
     if (const size_t registered = documentsUnderOtherKey(network, key); registered > 0) {

@@ -1,6 +1,7 @@
 // The console's start-up load, the choice of the network folder and the closing.
 #include "Commands.h"
 
+#include "CommandRun.h"
 #include "ConsoleLists.h"
 #include "Conversion.h"
 #include "FolderEncryption.h"
@@ -20,24 +21,45 @@ const char* const kNoKeyMessage =
 // A command that was interrupted (the console killed, the machine down) is finished before
 // anything reads the key or the lists: until then documents lie under both keys, or lie
 // encrypted but unregistered.
-void finishInterruptedCommands(Library& library, Prompts& prompts, const Progress& progress) {
-    if (std::optional<EncryptionJournal> journal = findInterruptedEncryption(library)) {
-        size_t encrypted = 0;
-        {
-            const Working working(progress);
-            encrypted = runEncryption(library, std::move(*journal));
-        }
-        prompts.tell("A folder encryption was interrupted.  It has now been finished: " + std::to_string(encrypted) +
-                     (encrypted == 1 ? " file is" : " files are") + " encrypted and listed in Current Files.");
+void finishEncryption(Library& library, Prompts& prompts, const Progress& progress, EncryptionJournal journal) {
+    EncryptionResult result;
+    {
+        const Working working(progress);
+        result = runEncryption(library, std::move(journal));
     }
-    if (std::optional<ConversionJournal> journal = findInterruptedConversion(library)) {
-        ConversionResult result;
-        {
-            const Working working(progress);
-            result = runConversion(library, std::move(*journal));
-        }
-        prompts.tell("A conversion to a new key was interrupted.  It has now been finished. " + conversionMessage(result));
+    std::string text = "A folder encryption was interrupted.  It has now been finished: " +
+                       std::to_string(result.encrypted) + (result.encrypted == 1 ? " file is" : " files are") +
+                       " encrypted and listed in Current Files.";
+    if (!result.failed.empty()) text += "  " + std::to_string(result.failed.size()) + " could not be encrypted:";
+    for (const std::string& failed : result.failed) text += "\n" + failed;
+    prompts.tell(text);
+}
+
+void finishConversion(Library& library, Prompts& prompts, const Progress& progress, ConversionJournal journal) {
+    ConversionResult result;
+    {
+        const Working working(progress);
+        result = runConversion(library, std::move(journal));
     }
+    prompts.tell(std::string(result.pending.empty() ? "A conversion to a new key was interrupted.  It has now been "
+                                                      "finished. "
+                                                    : "A conversion to a new key is not finished yet. ") +
+                 conversionMessage(result));
+}
+
+void finishInterruptedCommands(const NetworkFolder& network, Library& library, Prompts& prompts,
+                               const Progress& progress) {
+    std::optional<EncryptionJournal> encryption = findInterruptedEncryption(library);
+    std::optional<ConversionJournal> conversion = findInterruptedConversion(library);
+    if (!encryption && !conversion) return;
+    underCommandGuard(network, prompts, kFinishCommand, [&] {
+        try {
+            if (encryption) finishEncryption(library, prompts, progress, std::move(*encryption));
+            if (conversion) finishConversion(library, prompts, progress, std::move(*conversion));
+        } catch (const platform::VbError& error) {
+            prompts.tell(stoppedMessage(kFinishCommand, error, "The console tries again when it starts next."));
+        }
+    });
 }
 
 }  // namespace
@@ -50,7 +72,7 @@ ConsoleState startUp(Library& library, Prompts& prompts, const Progress& progres
         return state;
     }
     const NetworkFolder& network = *state.network;
-    finishInterruptedCommands(library, prompts, progress);
+    finishInterruptedCommands(network, library, prompts, progress);
     // A key.dat that holds only a blank line is there: it gives no key, and no message.
     const std::string keyFile = network.file(shared::kKeyFile);
     if (shared::FilePresent(keyFile))

@@ -1,6 +1,8 @@
 // "Transfer Files", "Restore Files" and the "Save" of "Define Applications".
 #include "Commands.h"
 
+#include "CommandRun.h"
+
 namespace varkel::admin {
 namespace {
 
@@ -12,11 +14,17 @@ TransferOutcome::Next told(Prompts& prompts, const TransferOutcome& outcome) {
 }  // namespace
 
 TransferOutcome::Next transferCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked) {
-    return told(prompts, transferSystemFiles(network, picked));
+    if (picked.empty()) return TransferOutcome::Next::Stay;
+    TransferOutcome::Next next = TransferOutcome::Next::Stay;
+    underCommandGuard(network, prompts, kTransferCommand, [&] { next = told(prompts, transferSystemFiles(network, picked)); });
+    return next;
 }
 
 TransferOutcome::Next restoreCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked) {
-    return told(prompts, restoreSystemFiles(network, picked));
+    if (picked.empty()) return TransferOutcome::Next::Stay;
+    TransferOutcome::Next next = TransferOutcome::Next::Stay;
+    underCommandGuard(network, prompts, kRestoreCommand, [&] { next = told(prompts, restoreSystemFiles(network, picked)); });
+    return next;
 }
 
 bool saveApplicationsCommand(const NetworkFolder& network, Prompts& prompts, const ApplicationSlots& slots,

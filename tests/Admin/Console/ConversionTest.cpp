@@ -33,8 +33,9 @@ using shared::kScratchSuffix;
 const std::string kOldKey = "123456789123456789";
 const std::string kNewKey = "987654321987654321";
 
-// Converting three documents: six steps and five library calls each, then three steps and
-// the wipe of the removed journal.
+// Converting three documents: the list's entries taken out first, six steps and five library
+// calls for each document, then the journal's removal (and the wipe of the removed journal)
+// and the unlocking.
 constexpr int kSteps = 3 * 6 + 3;
 constexpr int kLibraryCalls = 3 * 5 + 1;
 
@@ -61,6 +62,7 @@ protected:
         ScratchFolder::SetUp();
         share = mapNetworkDrive("sub folder");
         writeBytes(share / "key.dat", kOldKey + "\r\n");
+        writeBytes(work() / "Keys.dat", kOldKey + "\r\n" + kNewKey + "\r\n");
     }
     void TearDown() override {
         std::string none;
@@ -164,17 +166,17 @@ TEST_F(ConversionTest, ADocumentAUserHoldsStopsTheConversionBeforeAnythingChange
     shared::writeLines("N:\\Locked.dat", {userLock});
     const std::string before = readBytes(share / "a.doc");
     const ConversionSurvey survey = surveyConversion(NetworkPath, true);
-    EXPECT_EQ(survey.locked, std::vector<std::string>{b});
+    EXPECT_EQ(survey.locked, std::vector<std::string>{userLock});
     EXPECT_EQ(lockedDocumentsMessage(survey.locked),
-              "A document in Current Files is in use, so the files cannot be converted to a new key now.  Please have "
-              "it closed, or unlock it under Locked Files, and try again:\n" +
-                  b);
+              "A document of the network folder is in use, so the files cannot be converted to a new key now.  Please "
+              "have it closed, or unlock it under Locked Files, and try again:\n" +
+                  userLock);
 
     // Locked after the check, while the conversion takes its own locks: still nothing changes.
     setUpKey(kOldKey);
     const ConversionStart start = beginConversion(library, NetworkPath, kOldKey, kNewKey, true);
     EXPECT_FALSE(start.journal);
-    EXPECT_EQ(start.locked, std::vector<std::string>{b});
+    EXPECT_EQ(start.locked, std::vector<std::string>{userLock});
     EXPECT_EQ(shared::readLines("N:\\Locked.dat"), std::vector<std::string>{userLock});  // only the user's
     EXPECT_EQ(readBytes(share / "a.doc"), before);
     EXPECT_EQ(readBytes(share / "key.dat"), kOldKey + "\r\n");
@@ -215,7 +217,7 @@ TEST_F(ConversionTest, TheSurveyCountsEntriesOutsideTheNetworkFolder) {
               "1 file in Current Files will be converted to the new key.  Are you sure you want to do this?");
 }
 
-TEST_F(ConversionTest, AnEntryThatCannotBeReachedIsSkippedAndNamed) {
+TEST_F(ConversionTest, AnEntryThatNamesNoReachableDocumentLeavesTheListNamed) {
     addStandardDocuments();
     const std::string upward = "N:\\..\\gone\\outside.doc", unmapped = "Q:\\Docs\\x.doc";
     const std::string folder = platform::windowsPath(share / "sub folder");  // a folder, not a document
@@ -225,11 +227,10 @@ TEST_F(ConversionTest, AnEntryThatCannotBeReachedIsSkippedAndNamed) {
     for (const auto& document : registered) expectUnder(kNewKey, document);
     EXPECT_EQ(shared::readLines("N:\\Files.dat"), registered);
     EXPECT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n");
-    EXPECT_EQ(result.unreachable, (std::vector<std::string>{upward, unmapped, folder}));
+    EXPECT_EQ(result.gone, (std::vector<std::string>{upward, unmapped, folder}));
     EXPECT_EQ(conversionMessage(result),
-              " 3 files were converted.\n\n3 entries of Current Files could not be reached or converted and were left "
-              "out of the "
-              "list; any document there is still under the old key:\n" +
+              " 3 files were converted.\n\n3 entries of Current Files named no document that can be reached and were "
+              "left out of the list:\n" +
                   upward + "\n" + unmapped + "\n" + folder);
     expectNoRemains();
 }
@@ -253,9 +254,10 @@ private:
     int calls_ = 0;
 };
 
-// The second document (b) cannot be converted: by the library, decrypting or encrypting, or
-// because its copy cannot be written beside it (a folder has the copy's name).
-TEST_F(ConversionTest, ADocumentThatCannotBeConvertedStaysUnderTheOldKeyAndIsNamed) {
+// The second document (b) cannot be converted now: by the library, decrypting or encrypting, or
+// because its copy cannot be written beside it (a folder has the copy's name). It stays
+// registered, locked and under the old key, named; the next start converts it once it can.
+TEST_F(ConversionTest, ADocumentThatFailsStaysLockedUnderTheOldKeyUntilTheNextStartConvertsIt) {
     for (const char* failing : {"decrypting", "encrypting", "writing"}) {
         SCOPED_TRACE(failing);
         addStandardDocuments();
@@ -265,15 +267,26 @@ TEST_F(ConversionTest, ADocumentThatCannotBeConvertedStaysUnderTheOldKeyAndIsNam
         const bool writing = failing == std::string("writing");
         if (writing) fs::create_directory(blocked);
         const ConversionResult result = writing ? convertAll() : convertAllWith(refusing);
-        fs::remove(blocked);
         EXPECT_EQ(result.converted, 2);
-        EXPECT_EQ(result.unreachable, std::vector<std::string>{b});
+        ASSERT_EQ(result.pending.size(), 1u);
+        EXPECT_EQ(result.pending[0].rfind(b + " (", 0), 0u) << result.pending[0];
         expectUnder(kNewKey, a);
         expectUnder(kOldKey, b);
         expectUnder(kNewKey, c);
-        EXPECT_EQ(shared::readLines("N:\\Files.dat"), (std::vector<std::string>{a, c}));
+        EXPECT_EQ(shared::readLines("N:\\Files.dat"), registered);
         EXPECT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n");
+        EXPECT_EQ(shared::readLines("N:\\Locked.dat"), std::vector<std::string>{b});
+        EXPECT_NE(conversionMessage(result).find("could not be converted now"), std::string::npos);
+
+        fs::remove(blocked);  // reachable again
+        auto journal = findInterruptedConversion(library);
+        ASSERT_TRUE(journal);
+        const ConversionResult next = runConversion(library, std::move(*journal));
+        EXPECT_TRUE(next.pending.empty());
+        for (const auto& document : registered) expectUnder(kNewKey, document);
+        EXPECT_EQ(shared::readLines("N:\\Files.dat"), registered);
         expectNoRemains();
+        EXPECT_EQ(readBytes(share / "Locked.dat"), "");
     }
 }
 
@@ -281,7 +294,9 @@ TEST_F(ConversionTest, ADocumentListedTwiceIsConvertedOnce) {
     addStandardDocuments();
     const std::string again = "N:\\A.DOC";
     shared::writeLines("N:\\Files.dat", {a, b, again, c});
-    EXPECT_EQ(convertAll().converted, 3);
+    const ConversionResult result = convertAll();
+    EXPECT_EQ(result.converted, 3);
+    EXPECT_EQ(result.duplicates, std::vector<std::string>{again});
     expectUnder(kNewKey, a);
     EXPECT_EQ(shared::readLines("N:\\Files.dat"), (std::vector<std::string>{a, b, again, c}));
 }
@@ -307,7 +322,7 @@ TEST_F(ConversionTest, NoPlaintextReachesTheNetworkFolderAndDocumentsStayLocked)
             const std::string bytes = readBytes(entry.path());
             for (const auto& [name, plain] : plains) EXPECT_NE(bytes, plain) << step << ": " << entry.path();
         }
-        if (step != "journal removed" && step != "key written" && step != "list written") {
+        if (step != "journal removed" && step != "unlocked" && step != "key written" && step != "list written") {
             for (const auto& document : registered)
                 EXPECT_TRUE(shared::containsLine("N:\\Locked.dat", document, shared::Case::Exact)) << step;
         }
@@ -353,7 +368,7 @@ TEST_P(KilledConversionTest, TheNextStartFinishesWithoutLosingADocument) {
     EXPECT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n");
     // Killed after the journal went but before the locks were released, the locks stay:
     // releasing them twice could release a user's.
-    expectNoRemains(point.step == kSteps || point.libraryCall == kLibraryCalls);
+    expectNoRemains(point.step == kSteps - 1 || point.libraryCall == kLibraryCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPoint, KilledConversionTest, ::testing::ValuesIn(everyKillPoint(kSteps, kLibraryCalls)),
@@ -361,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPoint, KilledConversionTest, ::testing::ValuesIn(e
 
 TEST_F(ConversionTest, KilledAgainWhileFinishingTheNextStartStillFinishes) {
     addStandardDocuments();
-    ASSERT_TRUE(convertInDyingChild({.step = 7}));  // inside the second document
+    ASSERT_TRUE(convertInDyingChild({.step = 8}));  // inside the second document
     const pid_t pid = ::fork();
     if (pid == 0) {
         int steps = 0;
@@ -382,7 +397,7 @@ TEST_F(ConversionTest, KilledAgainWhileFinishingTheNextStartStillFinishes) {
 
 TEST_F(ConversionTest, AJournalCutShortByACrashCountsOnlyWholeLines) {
     addStandardDocuments();
-    ASSERT_TRUE(convertInDyingChild({.step = 5}));  // the first document is marked converted
+    ASSERT_TRUE(convertInDyingChild({.step = 6}));  // the first document is marked converted
     auto journal = findInterruptedConversion(library);
     ASSERT_TRUE(journal);
     EXPECT_EQ(journal->converted, (std::vector<bool>{true, false, false}));

@@ -126,10 +126,9 @@ TEST_F(ConvertTest, ADocumentInUseStopsTheConversionUntilItIsUnlocked) {
 
     EXPECT_FALSE(convert());
     EXPECT_EQ(prompts.told, std::vector<std::string>{
-                                "A document in Current Files is in use, so the files cannot be converted to a new "
-                                "key now.  Please have it closed, or unlock it under Locked Files, and try "
-                                "again:\n" +
-                                b});
+                                "A document of the network folder is in use, so the files cannot be converted to a "
+                                "new key now.  Please have it closed, or unlock it under Locked Files, and try "
+                                "again:\nn:\\docs\\B.DOC"});
     EXPECT_TRUE(prompts.questions.empty());
     for (const auto& [file, bytes] : before) EXPECT_EQ(readBytes(file), bytes) << file;
     EXPECT_TRUE(library.calls.empty());

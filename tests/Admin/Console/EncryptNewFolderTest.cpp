@@ -60,7 +60,7 @@ protected:
         systemFiles = {{"key.dat", kKey + "\r\n"},
                        {"Locked.dat", "N:\\Docs\\old.doc\r\n"},
                        {"apps.dat", "Write:/bin/true\r\nView:/bin/cat\r\n"},
-                       {"temp.dat", "N:\\Docs\\old.doc\r\n"},
+                       {"Files.tmp", "N:\\Docs\\old.doc\r\n"},
                        {"Vrkdec.dat", "left by a launcher"},
                        {"Encrypt.jnl.vrk-scratch", "a scratch copy"}};
         for (const auto& [name, bytes] : systemFiles) writeBytes(share / name, bytes);
@@ -120,20 +120,27 @@ TEST_F(EncryptNewFolderTest, EachNewFileIsEncryptedOnceAndRegistered) {
                                        "already in Current Files."});
 }
 
-TEST_F(EncryptNewFolderTest, AFailureRegistersWhatWasEncryptedAndLeavesTheRestWhole) {
+// The library fails on b.doc (a full disk, say): it is left plain and named, and the command goes
+// on with c.doc.
+TEST_F(EncryptNewFolderTest, ADocumentThatFailsIsLeftAsItWasAndNamedAndTheRestGoOn) {
     networkFolder(kKey + "\r\n");
     for (const char* name : {"a.doc", "b.doc", "c.doc"}) writeBytes(share / "New" / name, name);
     library.fails = [&](const std::string& op, const std::string&) {  // b.doc, the second
         return op == "VrkBinaryFileEnc" && library.callsOf(op).size() == 2;
     };
     prompts.answers = {true};
-    EXPECT_EQ(varkel::test::errorOf([&] { encrypt("N:\\New"); }), platform::kDiskFull);
-    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\n");
-    EXPECT_NE(readBytes(share / "New" / "a.doc"), "a.doc");
+    encrypt("N:\\New");
+    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\nN:\\New\\c.doc\r\n");
+    EXPECT_EQ(plainUnder(kKey, "N:\\New\\a.doc"), "a.doc");
     EXPECT_EQ(readBytes(share / "New" / "b.doc"), "b.doc");
-    EXPECT_EQ(readBytes(share / "New" / "c.doc"), "c.doc");
+    EXPECT_EQ(plainUnder(kKey, "N:\\New\\c.doc"), "c.doc");
     EXPECT_FALSE(fs::exists(share / "New" / "b.doc.vrk-scratch"));
-    EXPECT_EQ(busy, (std::vector<bool>{true, false}));  // the hourglass goes with the failure
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_NE(prompts.told[0].find("1 file could not be encrypted and was left as it was:\nN:\\New\\b.doc ("),
+              std::string::npos)
+        << prompts.told[0];
+    EXPECT_EQ(readBytes(share / "Locked.dat"), "");
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
 }
 
 TEST_F(EncryptNewFolderTest, NoOrNothingPickedDoesNothing) {
@@ -162,8 +169,9 @@ TEST_F(EncryptNewFolderTest, TheNetworkFolderItselfLeavesEverySystemFileUntouche
     EXPECT_EQ(prompts.questions, std::vector<std::string>{
                                      "Encrypt Confirm: All the files in N:\\ will be encrypted.  Are you sure you want "
                                      "to do this?"});
+    // The system's files, and the guard of this very command.
     EXPECT_EQ(prompts.told, std::vector<std::string>{"2 files in N:\\ were encrypted and added to Current Files.  Left "
-                                                     "out: 7 files of the system itself."});
+                                                     "out: 8 files of the system itself."});
     for (const auto& [name, bytes] : systemFiles) EXPECT_EQ(readBytes(share / name), bytes) << name;
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\Docs\\old.doc\r\nN:\\memo.txt\r\nN:\\Note 2.doc\r\n");
     EXPECT_EQ(plainUnder(kKey, "N:\\memo.txt"), memo);
@@ -182,7 +190,7 @@ TEST_F(EncryptNewFolderTest, TheNetworkFolderItselfLeavesEverySystemFileUntouche
     encrypt("N:\\");
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(prompts.told, std::vector<std::string>{"There is nothing left to encrypt in N:\\.  Left out: 2 files "
-                                                     "already in Current Files, 7 files of the system itself."});
+                                                     "already in Current Files, 8 files of the system itself."});
 }
 
 TEST_F(EncryptNewFolderTest, WithoutACurrentKeyNothingIsEncrypted) {
@@ -211,7 +219,7 @@ TEST_F(EncryptNewFolderTest, AnInterruptedFolderEncryptionIsFinishedWhenTheConso
         const FolderPlan plan = planFolder("N:\\Docs\\", "N:\\", shared::readLines("N:\\Files.dat"));
         EncryptionHooks hooks;
         hooks.afterStep = [&](std::string_view) { step(); };
-        runEncryption(dying, beginEncryption(dying, "N:\\", kKey, plan.toEncrypt), hooks,
+        runEncryption(dying, *beginEncryption(dying, "N:\\", kKey, plan.toEncrypt), hooks,
                       {.registrations = {}, .pipeline = {.workers = 0}});
     }));
     ASSERT_TRUE(fs::exists(work() / kEncryptJournalFile));

@@ -34,7 +34,7 @@ const std::map<std::string, std::string> kSystemFiles = {
     {"key.dat", kKey + "\r\n"},
     {"apps.dat", "Write:/usr/bin/true\r\n"},
     {"Locked.dat", "N:\\held.doc\r\n"},
-    {"TEMP.DAT", "N:\\x.doc\r\n"},  // letter case does not matter
+    {"FILES.TMP", "N:\\x.doc\r\n"},  // letter case does not matter
     {"k1.bin", "wheels"},
     {"Vrkdec.dat", "names"},
     {"Convert.jnl", "journal"},
@@ -98,7 +98,7 @@ protected:
     static size_t encryptAllWith(shared::Library& with, const EncryptionHooks& hooks = {},
                                  const EncryptionOptions& options = inPairs()) {
         const FolderPlan plan = planFolder("N:\\", NetworkPath, shared::readLines("N:\\Files.dat"));
-        return runEncryption(with, beginEncryption(with, NetworkPath, kKey, plan.toEncrypt), hooks, options);
+        return runEncryption(with, *beginEncryption(with, NetworkPath, kKey, plan.toEncrypt), hooks, options).encrypted;
     }
     // What the console does at its next start.
     void startConsoleAgain() {
@@ -154,6 +154,8 @@ protected:
         for (const char* name : {kEncryptJournalFile, "Encrypt.tmp", kPlainCopy, kCipherCopy})
             EXPECT_FALSE(fs::exists(work() / name)) << name;
         for (const auto& document : documents)
+            EXPECT_FALSE(shared::containsLine("N:\\Locked.dat", document, shared::Case::Ignored)) << "lock left: " << document;
+        for (const auto& document : documents)
             EXPECT_FALSE(fs::exists(platform::hostPath(document).string() + kScratchSuffix)) << document;
     }
 
@@ -170,7 +172,9 @@ TEST_F(FolderEncryptionTest, ThePlanLeavesOutTheSystemFilesAndWhatIsListedIgnori
     EXPECT_EQ(plan.registered, std::vector<std::string>{"N:\\listed.doc"});
     EXPECT_EQ(plan.systemFiles.size(), kSystemFiles.size() + 1);  // and Files.dat
     EXPECT_EQ(leftOutNote(plan), " (left out: 1 file already in Current Files, 9 files of the system itself)");
-    EXPECT_EQ(encryptedMessage("N:\\", 3, plan),
+    EncryptionResult three;
+    three.encrypted = 3;
+    EXPECT_EQ(encryptedMessage("N:\\", three, plan),
               "3 files in N:\\ were encrypted and added to Current Files.  Left out: 1 file already in Current Files, "
               "9 files of the system itself.");
 
@@ -178,7 +182,9 @@ TEST_F(FolderEncryptionTest, ThePlanLeavesOutTheSystemFilesAndWhatIsListedIgnori
     EXPECT_EQ(leftOutNote(empty), "");
     EXPECT_EQ(nothingToEncryptMessage("N:\\Sub\\", empty),
               "There is nothing left to encrypt in N:\\Sub\\.  It holds no files.");
-    EXPECT_EQ(nothingToEncryptMessage("N:\\", FolderPlan{{}, {}, {"N:\\key.dat"}}),
+    FolderPlan onlySystem;
+    onlySystem.systemFiles = {"N:\\key.dat"};
+    EXPECT_EQ(nothingToEncryptMessage("N:\\", onlySystem),
               "There is nothing left to encrypt in N:\\.  Left out: 1 file of the system itself.");
 }
 
@@ -227,7 +233,7 @@ TEST_F(FolderEncryptionTest, AFolderPickedUnderAnotherSpellingEncryptsNothingTwi
     const std::string throughDriveC = "C:" + (share / "Sub").string() + "\\";
     const FolderPlan first = planFolder(throughDriveC, NetworkPath, {});
     EXPECT_EQ(first.toEncrypt, std::vector<std::string>{"N:\\Sub\\x.doc"});
-    runEncryption(library, beginEncryption(library, NetworkPath, kKey, first.toEncrypt), {}, inPairs());
+    runEncryption(library, *beginEncryption(library, NetworkPath, kKey, first.toEncrypt), {}, inPairs());
     EXPECT_EQ(shared::readLines("N:\\Files.dat"), std::vector<std::string>{"N:\\Sub\\x.doc"});
     for (const std::string& spelling : {std::string("n:\\SUB\\"), throughDriveC, std::string("N:\\Sub\\")}) {
         const FolderPlan again = planFolder(spelling, NetworkPath, shared::readLines("N:\\Files.dat"));
@@ -240,7 +246,7 @@ TEST_F(FolderEncryptionTest, ADocumentRegisteredMeanwhileUnderAnotherCaseIsNotLi
     addStandardDocuments();
     const FolderPlan plan = planFolder("N:\\", NetworkPath, shared::readLines("N:\\Files.dat"));
     shared::appendLine("N:\\Files.dat", "n:\\A.DOC");  // a launcher registered it meanwhile
-    runEncryption(library, beginEncryption(library, NetworkPath, kKey, plan.toEncrypt));
+    runEncryption(library, *beginEncryption(library, NetworkPath, kKey, plan.toEncrypt));
     const auto lines = shared::readLines("N:\\Files.dat");
     EXPECT_EQ(lines, (std::vector<std::string>{"N:\\LISTED.DOC", "n:\\A.DOC", "N:\\b report.xls", "N:\\c.txt"}));
 }
@@ -258,49 +264,42 @@ private:
     int calls_ = 0;
 };
 
-// The first document is encrypted and registered; the one the library fails on, and the one
-// after it, stay plain and unregistered; the next start finds nothing to finish.
-TEST_F(FolderEncryptionTest, AFailureLeavesTheRestPlainAndUnregisteredAndNoJournal) {
-    addStandardDocuments();
-    FailingLibrary failing;
-    EXPECT_EQ(test::errorOf([&] { encryptAllWith(failing); }), platform::kDiskFull);
-    EXPECT_EQ(shared::readLines("N:\\Files.dat"), (std::vector<std::string>{"N:\\LISTED.DOC", "N:\\a.doc"}));
-    EXPECT_EQ(decrypted(readBytes(share / "a.doc")), plains["N:\\a.doc"]);
-    EXPECT_EQ(readBytes(share / "b report.xls"), plains["N:\\b report.xls"]);
-    EXPECT_EQ(readBytes(share / "c.txt"), plains["N:\\c.txt"]);
-    expectNoRemains();  // nothing for the next start to fail on again
-    EXPECT_FALSE(findInterruptedEncryption(library));
-}
-
-// A scratch copy that cannot be written beside a document (here a folder has its name) is the
-// same: the command ends there, with what went before encrypted and registered. A document
-// already under way when it ended (c) is finished all the same: encrypted and registered.
-TEST_F(FolderEncryptionTest, AScratchCopyThatCannotBeWrittenEndsTheCommandLikeAFailure) {
-    addStandardDocuments();
-    const fs::path blocked = share / ("b report.xls" + std::string(kScratchSuffix));
-    fs::create_directory(blocked);
-    EXPECT_EQ(test::errorOf([&] { encryptAll(); }), platform::kPathFileAccess);
-    fs::remove(blocked);
-    const auto listed = shared::readLines("N:\\Files.dat");
-    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 2),
-              (std::vector<std::string>{"N:\\LISTED.DOC", "N:\\a.doc"}));
-    EXPECT_FALSE(listedIn(listed, "N:\\b report.xls"));
-    EXPECT_TRUE(readBytes(share / "b report.xls") == plains["N:\\b report.xls"]) << "b changed";
-    const bool cDone = listedIn(listed, "N:\\c.txt");
-    EXPECT_TRUE((readBytes(share / "c.txt") == plains["N:\\c.txt"]) != cDone) << "c registered unless plain";
-    if (cDone) {
-        EXPECT_TRUE(decrypted(readBytes(share / "c.txt")) == plains["N:\\c.txt"]);
+// A document that cannot be encrypted (the library fails on it, or its scratch copy cannot be
+// written beside it: here a folder has that name) is left plain, unregistered, unlocked and
+// named; the others are encrypted and registered, and the next start finds nothing to finish.
+TEST_F(FolderEncryptionTest, ADocumentThatFailsIsLeftPlainAndNamedAndTheOthersGoOn) {
+    for (const bool library : {true, false}) {
+        SCOPED_TRACE(library ? "the library fails" : "the copy cannot be written");
+        addStandardDocuments();
+        const fs::path blocked = share / ("b report.xls" + std::string(kScratchSuffix));
+        if (!library) fs::create_directory(blocked);
+        FailingLibrary failing;
+        const FolderPlan plan = planFolder("N:\\", NetworkPath, shared::readLines("N:\\Files.dat"));
+        shared::Library& with = library ? static_cast<shared::Library&>(failing) : this->library;
+        const EncryptionResult result = runEncryption(with, *beginEncryption(with, NetworkPath, kKey, plan.toEncrypt));
+        fs::remove(blocked);
+        EXPECT_EQ(result.encrypted, 2u);
+        ASSERT_EQ(result.failed.size(), 1u);
+        EXPECT_EQ(result.failed[0].rfind("N:\\b report.xls (", 0), 0u) << result.failed[0];
+        EXPECT_NE(encryptedMessage("N:\\", result, plan).find("1 file could not be encrypted and was left as it was:\n"
+                                                              "N:\\b report.xls ("),
+                  std::string::npos);
+        EXPECT_EQ(shared::readLines("N:\\Files.dat"),
+                  (std::vector<std::string>{"N:\\LISTED.DOC", "N:\\a.doc", "N:\\c.txt"}));
+        EXPECT_EQ(decrypted(readBytes(share / "a.doc")), plains["N:\\a.doc"]);
+        EXPECT_EQ(readBytes(share / "b report.xls"), plains["N:\\b report.xls"]);
+        EXPECT_EQ(decrypted(readBytes(share / "c.txt")), plains["N:\\c.txt"]);
+        expectNoRemains();
+        EXPECT_FALSE(findInterruptedEncryption(this->library));
     }
-    expectNoRemains();
-    EXPECT_FALSE(findInterruptedEncryption(library));
 }
 
 // ---- Killed at any moment -------------------------------------------------------------
 
-// Three documents: six steps each, two registrations (a pair, then the last), then the
-// journal's removal. Library calls: the key set-up, an encryption per document (and the wipe
+// Three documents: six steps each, two registrations (a pair, then the last) each followed by
+// the unlocking of its documents, then the journal's removal. Library calls: the key set-up, an encryption per document (and the wipe
 // of its plain copy, where that lies on disk), the wipe of the removed journal.
-constexpr int kSteps = 3 * 6 + 2 + 1;
+constexpr int kSteps = 3 * 6 + 2 * 2 + 1;
 constexpr int kLibraryCalls = 1 + 3 + 1;
 constexpr int kLibraryCallsPlainOnDisk = 1 + 3 * 2 + 1;
 

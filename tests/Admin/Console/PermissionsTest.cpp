@@ -56,7 +56,7 @@ protected:
         give(share, {0770, users});
         give(share / "key.dat", {0640, daemon});
         fs::create_directories(share / "Docs");
-        writeBytes(work() / "Keys.dat", kNewKey + "\r\n");
+        writeBytes(work() / "Keys.dat", kOldKey + "\r\n" + kNewKey + "\r\n");
         give(work() / "Keys.dat", {0644, ::getgid()});
     }
     gid_t daemon = 0, users = 0;
@@ -99,7 +99,7 @@ TEST_F(PermissionsTest, DocumentsAndTheKeyKeepTheirModesThroughEncryptionAndConv
 
 TEST_F(PermissionsTest, TheKeyListIsOwnerOnlyAndANewKeyFileIsForTheFoldersGroupOnly) {
     ASSERT_TRUE(generateKeysCommand(prompts, "2", " 18", GenerateMode::Add));
-    EXPECT_EQ(shared::readLines("Keys.dat").size(), 3u);
+    EXPECT_EQ(shared::readLines("Keys.dat").size(), 4u);  // the two of the fixture and two new ones
     EXPECT_EQ(attributesOf(work() / "Keys.dat").mode, 0600);
 
     // Set Key keeps the mode key.dat has.
