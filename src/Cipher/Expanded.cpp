@@ -63,6 +63,7 @@ std::optional<Target> prepare(ModuleState& m, std::string& cmd, const Mode& mode
     startCommand(m, cmd);
     if (!readExpansionNumbers(m, mode.numbers, cmd)) return std::nullopt;
     Target target = chooseTarget(m);
+    checkReadable(target.input);
     if (decrypt) {
         checkWritable("conv.enc");
         checkWritable(kDecryptedList);

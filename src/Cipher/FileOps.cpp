@@ -29,7 +29,7 @@ void processBinaryFile(ModuleState& m, const std::string& cmd, bool decrypt) {
     const FileNames names = splitFileCommand(cmd);
     // Everything needed is checked before the first byte changes.
     const bool inPlace = sameFile(names.input, names.output);
-    checkDocument(names.input);
+    checkReadable(names.input);
     if (!inPlace) checkWritable(names.output);
     if (decrypt) checkWritable(kDecryptedList);
     PrepareCipher(m, kBinaryMode);
@@ -38,7 +38,8 @@ void processBinaryFile(ModuleState& m, const std::string& cmd, bool decrypt) {
     m.OutputBuffer.clear();
     m.OutputRecordNo = 0;
 
-    File input(names.input, OpenMode::Random, kDocument);
+    // Read only, unless the work is done in place.
+    File input = inPlace ? File(names.input, OpenMode::Random, kDocument) : openInput(names.input);
     std::optional<File> separate;
     if (!inPlace) separate.emplace(names.output, OpenMode::Random, kSecret);
     File& output = separate ? *separate : input;
@@ -82,7 +83,7 @@ void processTextFile(ModuleState& m, std::string& cmd, bool decrypt) {
     // The output would be emptied before its input is read.
     if (sameFile(input, output)) raise(kInvalidArgument, "input has the name of its own output");
     // Everything needed is checked before the old output goes.
-    checkDocument(input);
+    checkReadable(input);
     checkWritable(output);
     if (decrypt) checkWritable(kDecryptedList);
     PrepareCipher(m, kTextMode);
@@ -92,7 +93,7 @@ void processTextFile(ModuleState& m, std::string& cmd, bool decrypt) {
     m.OutputRecordNo = 0;
     if (fileExists(output) && fileLength(output) > 0) deleteFile(output);
 
-    File in(input, OpenMode::Random, kDocument);
+    File in = openInput(input);
     File out(output, OpenMode::Random, kSecret);
     out.truncate(0);
     const uint64_t length = in.length();

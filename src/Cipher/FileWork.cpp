@@ -73,6 +73,16 @@ void checkDocument(const std::string& name) {
     if (fileKind(name) == FileKind::Other) raise(kPathFileAccess, name + " is no regular file");
 }
 
+void checkReadable(const std::string& name) {
+    checkDocument(name);
+    if (fileKind(name) != FileKind::Missing) File(name, OpenMode::Input, kDocument).close();
+}
+
+File openInput(const std::string& name) {
+    if (fileKind(name) != FileKind::Missing) return File(name, OpenMode::Input, kDocument);
+    return File(name, OpenMode::Random, kDocument);
+}
+
 void checkWritable(const std::string& name) {
     const FileKind kind = fileKind(name);
     if (kind != FileKind::Missing && kind != FileKind::Regular)

@@ -28,6 +28,12 @@ inline constexpr const char* kDecryptedList = "Vrkdec.dat";
 // Before anything changes: a document may be missing (it is created empty), a regular file or
 // a link to one; anything else is error 75.
 void checkDocument(const std::string& name);
+// The same, and a document that is there can be read: an output is never deleted or emptied for
+// an input that then cannot be read.
+void checkReadable(const std::string& name);
+// Opens a document that is only read: for reading alone when it is there (one its user may only
+// read is still read), else created empty, as a missing input is.
+platform::File openInput(const std::string& name);
 // Before anything changes: a file that the library writes may be missing or a regular file; a
 // link, folder, FIFO or device there is error 75.
 void checkWritable(const std::string& name);

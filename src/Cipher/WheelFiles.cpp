@@ -62,8 +62,10 @@ void resetWheels(int mode) {
 }
 
 // Runs `input` through the cipher and puts the result, as `shape` makes it, into `cmd`; then
-// saves and resets the wheels, so that a failing reset leaves the result in `cmd` already. A
-// symbol outside the alphabet fails with 5 and leaves `cmd` and the state files as they were.
+// saves and resets the wheels, so that a failing reset leaves the result in `cmd` already. The
+// reset copy is read before anything is saved: a bad one fails the call with the wheel state
+// files as they were. A symbol outside the alphabet fails with 5 and leaves `cmd` and the state
+// files as they were.
 void transformString(ModuleState& m, int mode, const std::string& text, bool decipher, std::string& cmd,
                      std::string (*shape)(std::string) = nullptr) {
     PrepareCipher(m, mode);
@@ -79,6 +81,7 @@ void transformString(ModuleState& m, int mode, const std::string& text, bool dec
         raise(kInvalidArgument, "symbol outside the alphabet");
     }
     cmd = shape ? shape(std::move(input)) : std::move(input);
+    CheckResetCopy(m, mode);
     SaveAndResetWheels(m, mode);
 }
 

@@ -90,7 +90,7 @@ TEST_F(StringOps, MissingOrShortSchemeFilesFailWithTheirNumbers) {
 
 // The result replaces the string before the wheels are saved and reset, in both modes: a
 // reset copy that fails leaves the enciphered string in place.
-TEST_F(StringOps, FailingResetComesAfterTheStringIsReplaced) {
+TEST_F(StringOps, FailingResetReplacesTheStringButNotTheWheelState) {
     struct Case {
         const char* name;
         void (*op)(ModuleState&, std::string&);
@@ -111,10 +111,12 @@ TEST_F(StringOps, FailingResetComesAfterTheStringIsReplaced) {
         std::string expected = c.input;
         c.op(m, expected);
         writeBytes(reset, saved.substr(0, saved.size() / 2));
+        const std::string state = readBytes(current);
         std::string text = c.input;
         EXPECT_EQ(errorOf([&] { c.op(m, text); }), 62);
         EXPECT_EQ(text, expected);
         EXPECT_NE(text, c.input);
+        EXPECT_TRUE(readBytes(current) == state) << "the wheels moved";
         writeBytes(reset, saved);
         writeBytes(current, saved);
     }
