@@ -194,13 +194,19 @@ TEST_F(ShareFiles, ACachingMountIsNamedWithTheOptionsThatFixIt) {
 // the other; lists and new files that the share's masks open to the group are not.
 TEST_F(ShareFiles, AListTheServerKeepsFromTheGroupIsNamed) {
     if (!smb()) GTEST_SKIP() << "the server's own view of access is read on SMB shares";
-    shared::writeLines(a().onShare("Locked.dat"), {"N:\\Docs\\a.doc"});
     shared::writeLines(a().onShare("Files.dat"), {"N:\\Docs\\a.doc"});
     const std::vector<std::string> lists = {"Locked.dat", "Files.dat"};
     for (const ShareMachine& m : machines())
         EXPECT_EQ(platform::filesHiddenFromTheGroup(m.network(), lists), std::vector<std::string>{}) << m.name;
-    fs::permissions(server() / "Locked.dat", fs::perms(0600));  // as a create mask of 0600 would leave it
+    // Made on the server, as a create mask of 0600 would leave it. (A mode changed on the server
+    // under a file a client still holds open is not seen by that client until it lets go.)
+    writeBytes(server() / "Locked.dat", "N:\\Docs\\a.doc\r\n");
+    fs::permissions(server() / "Locked.dat", fs::perms(0600));
     for (const ShareMachine& m : machines()) {
+        // A caching client keeps a name it found missing for a while; the check is of what the
+        // server says of a file the machine sees.
+        for (int tries = 0; tries < 100 && !fs::exists(m.mount / "Locked.dat"); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(platform::filesHiddenFromTheGroup(m.network(), lists), std::vector<std::string>{"Locked.dat"})
             << m.name;
         const std::string warning = platform::networkFolderCacheWarning(m.network());
