@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a normal build, whose Debian package is then built,
+# Checks the code's layout, builds everything and runs every test: a normal build, whose Debian package is then built,
 # checked and run from a scratch root; then a build with ASan and UBSan; then a short run of each
 # fuzz target. Warnings are errors here. Every step runs even when an earlier one failed, so that
 # one failure never hides another; the exit status says whether all of them passed.
@@ -33,6 +33,8 @@ sanitized() {  # as build; LeakSanitizer reads the project's suppressions (each 
 
 # The package is made once, from the normal build: it needs the whole build installed, and it is
 # one quick step (a few seconds) rather than a test beside the others.
+# The layout first: it takes a second, and a build that follows is no reason to skip it.
+step "layout (.clang-format)" scripts/check-format.sh
 step "normal build and tests" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 step "Debian package" scripts/package-check.sh build
 step "ASan + UBSan build and tests" sanitized build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=ON

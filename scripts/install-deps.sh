@@ -8,6 +8,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           dpkg-dev file lintian desktop-file-utils appstream groff-base)
 
 packages+=(clang libclang-rt-14-dev)  # the fuzz targets (scripts/fuzz.sh)
+packages+=(clang-format)  # the layout check (scripts/check-format.sh)
 # The tests' SMB share (tests/Share/smb-harness.sh): a guest kernel with its SMB client, the
 # emulator that boots it, the server, the client's mount helper, the guest's first shell.
 packages+=(qemu-system-x86 linux-image-amd64 samba cifs-utils busybox-static)
