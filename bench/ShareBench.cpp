@@ -9,8 +9,8 @@
 #include "Conversion.h"
 #include "Dialogs.h"
 #include "FolderEncryption.h"
-#include "Library.h"
 #include "Form1.h"
+#include "Library.h"
 #include "LockList.h"
 #include "SystemFiles.h"
 #include "VarkelSDK.h"
@@ -64,7 +64,8 @@ std::string variable(const std::string& name) {
 }
 
 void writeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string randomBytes(size_t size, uint32_t seed) {
@@ -187,7 +188,8 @@ ListCalls listCalls(const std::string& net, int rounds) {
     const auto perCall = [&](const std::function<void()>& call) {
         return 1000 * seconds([&] {
                    for (int r = 0; r < rounds; ++r) call();
-               }) / rounds;
+               }) /
+               rounds;
     };
     ListCalls t;
     t.guard = perCall([&] { const shared::ListGuard guard(net); });
@@ -230,16 +232,20 @@ int main(int argc, char* argv[]) try {
     const fs::path local = fs::path(variable("B_WORK")).parent_path() / "bench";
     fs::create_directories(local / "src");
     for (int i = 0; i < documents; ++i)
-        writeFile(local / "src" / ("doc" + std::to_string(i) + ".bin"), randomBytes(kib << 10, static_cast<uint32_t>(i)));
+        writeFile(local / "src" / ("doc" + std::to_string(i) + ".bin"),
+                  randomBytes(kib << 10, static_cast<uint32_t>(i)));
     writeFile(server / "key.dat", kKey + "\r\n");
     writeFile(server / "apps.dat", "Edit:C:\\bin\\true\r\n");
     shell("cat '" + (local / "src").string() + "'/* > /dev/null");
 
-    const double up = seconds([&] { shell("cp -r '" + (local / "src").string() + "' '" + (mount / "New").string() + "'"); });
-    const double down = seconds([&] { shell("cp -r '" + (mount / "New").string() + "' '" + (local / "down").string() + "'"); });
+    const double up =
+        seconds([&] { shell("cp -r '" + (local / "src").string() + "' '" + (mount / "New").string() + "'"); });
+    const double down =
+        seconds([&] { shell("cp -r '" + (mount / "New").string() + "' '" + (local / "down").string() + "'"); });
     // One copy of the files on the share: each read from it and written back to it, as an
     // encryption in place must.
-    const double onShare = seconds([&] { shell("cp -r '" + (mount / "New").string() + "' '" + (mount / "Copy").string() + "'"); });
+    const double onShare =
+        seconds([&] { shell("cp -r '" + (mount / "New").string() + "' '" + (mount / "Copy").string() + "'"); });
     shell("rm -rf '" + (mount / "Copy").string() + "'");
 
     actAs("B");
@@ -285,7 +291,8 @@ int main(int argc, char* argv[]) try {
     row("cp of the files down from the share", down);
     row("cp of the files on the share (read from it, written to it)", onShare);
     row("Encrypt New Folder on the share", encryption,
-        ratio(encryption, onShare, "of one copy on the share (target <= 1.5x); ") + ratio(encryption, up, "of a copy up"));
+        ratio(encryption, onShare, "of one copy on the share (target <= 1.5x); ") +
+            ratio(encryption, up, "of a copy up"));
     row("conversion to a new key on the share", conversion,
         ratio(conversion, up + down, "of a copy down and up (target <= 2.5x)"));
     row("the cipher alone on the same bytes, once (encryption)", cipher.encryption,

@@ -38,7 +38,8 @@ std::string randomText(size_t size, uint32_t seed) {
 }
 
 void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 ModuleState& keyedState(bool text) {
@@ -110,10 +111,18 @@ void Engine(benchmark::State& state, EnginePath path, bool text, bool decipher) 
 // the whole-process figures).
 BENCHMARK_CAPTURE(Engine, BinaryEnc, EnginePath::Auto, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Engine, BinaryDec, EnginePath::Auto, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Engine, ScalarBinaryEnc, EnginePath::Scalar, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Engine, ScalarBinaryDec, EnginePath::Scalar, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Engine, Avx512BinaryEnc, EnginePath::Avx512, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Engine, Avx512BinaryDec, EnginePath::Avx512, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Engine, ScalarBinaryEnc, EnginePath::Scalar, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Engine, ScalarBinaryDec, EnginePath::Scalar, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Engine, Avx512BinaryEnc, EnginePath::Avx512, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Engine, Avx512BinaryDec, EnginePath::Avx512, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Engine, Avx512TextEnc, EnginePath::Avx512, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Engine, Avx512TextDec, EnginePath::Avx512, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -158,7 +167,8 @@ void ExpandedBinary16MiB(benchmark::State& state, bool decrypt) {
         state.ResumeTiming();
     }
     setBytes(state, size);
-    state.counters["expanded_bytes_per_second"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["expanded_bytes_per_second"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     fs::remove("expanded.bin");
     fs::remove("plain.bin");
 }

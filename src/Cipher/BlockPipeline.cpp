@@ -17,9 +17,9 @@ namespace {
 // One block's place in the ring of blocks in flight.
 struct Slot {
     FileBlock block;
-    bool read = false;     // its bytes are in
-    bool working = false;  // a thread runs the cipher over it
-    bool done = false;     // ready to be written
+    bool read = false;                       // its bytes are in
+    bool working = false;                    // a thread runs the cipher over it
+    bool done = false;                       // ready to be written
     std::optional<CipherStream::Part> part;  // the stream's state for its symbols
 };
 
@@ -27,8 +27,13 @@ class Pipeline {
 public:
     Pipeline(CipherStream& stream, bool decipher, uint64_t length, size_t blockSize, const BlockSteps& steps,
              unsigned threads)
-        : stream_(stream), decipher_(decipher), steps_(steps), length_(length), blockSize_(blockSize),
-          blocks_((length + blockSize - 1) / blockSize), threads_(threads),
+        : stream_(stream),
+          decipher_(decipher),
+          steps_(steps),
+          length_(length),
+          blockSize_(blockSize),
+          blocks_((length + blockSize - 1) / blockSize),
+          threads_(threads),
           // Blocks in flight: enough for the other threads to go on reading and working while
           // one of them is held up (the system gave its core to another process) with the block
           // that is to be written next. With too few, they wait for it.
@@ -143,7 +148,8 @@ void Pipeline::work(std::unique_lock<std::mutex>& lock, Slot& s) {
     lock.unlock();
     CipherStream::Part& part = *s.part;
     const size_t count = s.block.symbols;
-    const size_t done = decipher_ ? part.decipher(s.block.data.data(), count) : part.encipher(s.block.data.data(), count);
+    const size_t done =
+        decipher_ ? part.decipher(s.block.data.data(), count) : part.encipher(s.block.data.data(), count);
     // The steps hand over symbols of the alphabet only; the stream has moved past all of them.
     if (done != count) raise(kInvalidArgument, "symbol outside the alphabet");
     lock.lock();

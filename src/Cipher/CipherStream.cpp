@@ -40,7 +40,8 @@ size_t CipherStream::decipher(uint8_t* data, size_t count, int16_t counterStart)
 
 size_t CipherStream::encipherWithFillers(uint8_t* data, size_t count, std::span<const size_t> full) {
     if (engine_) {
-        if (const auto passes = engine_->passesFrom(0); passes && engine_->passesFrom(static_cast<int16_t>(m_.PassCount - 1)))
+        if (const auto passes = engine_->passesFrom(0);
+            passes && engine_->passesFrom(static_cast<int16_t>(m_.PassCount - 1)))
             return engine_->encipherMixed(data, count, full, *passes);
     }
     auto next = full.begin();

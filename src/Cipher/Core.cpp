@@ -76,8 +76,7 @@ void ApiInit(ModuleState& m) {
 
     static constexpr int16_t kDefaultDirection[kWheelCount] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 1,
                                                                0, 0, 1, 1, 0, 0, 1, 0, 1, 0};
-    static constexpr int16_t kDefaultParam[kWheelCount] = {2, 2, 5, 3, 4, 7, 3, 2, 2, 2,
-                                                           2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    static constexpr int16_t kDefaultParam[kWheelCount] = {2, 2, 5, 3, 4, 7, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
     const bool text = m.CipherMode == kTextMode;
     {
         RecordFile scheme(text ? "k3.txt" : "k3.bin", 100, {.ownerOnly = true});
@@ -142,8 +141,8 @@ void ShiftWheels(ModuleState& m) {
         const int16_t s = m.WheelStep[p];
         const std::string& w = m.Wheels[p];
         const int16_t rest = addInteger(n, -s);
-        m.Wheels[p] = m.WheelDirection[p] != 0 ? rightPart(w, rest) + leftPart(w, s)
-                                               : rightPart(w, s) + leftPart(w, rest);
+        m.Wheels[p] =
+            m.WheelDirection[p] != 0 ? rightPart(w, rest) + leftPart(w, s) : rightPart(w, s) + leftPart(w, rest);
     }
     MasterShift(m);
 }

@@ -56,7 +56,8 @@ VARKEL_EXPORT int32_t DllCanUnloadNow() {
 
 VARKEL_EXPORT int32_t DllRegisterServer() {
     try {
-        platform::registerComponent(kSdkClassId, platform::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
+        platform::registerComponent(kSdkClassId,
+                                    platform::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
         return platform::kOk;
     } catch (...) {
         return platform::kFail;

@@ -6,7 +6,6 @@
 #include "VbError.h"
 #include "WinPath.h"
 
-
 namespace varkel::cipher {
 using namespace varkel::platform;
 

@@ -106,7 +106,6 @@ private:
     uint64_t written_ = 0;
 };
 
-
 // Reads ten numbers into ExpansionNumbers 1..10 and checks that each lies in 0..99. On a bad
 // number sets `cmd` to the error text and returns false.
 bool readExpansionNumbers(ModuleState& m, const char* file, std::string& cmd);

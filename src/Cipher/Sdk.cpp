@@ -48,10 +48,14 @@ uint32_t SDK::Release() {
 }
 
 // Each operation runs its function of the same name on this thread's module state.
-#define VARKEL_SDK_FORWARD(name) \
-    int32_t SDK::name() { return status([](ModuleState& m) { cipher::name(m); }); }
-#define VARKEL_SDK_FORWARD_STRING(name, parameter) \
-    int32_t SDK::name(std::string& parameter) { return status([&](ModuleState& m) { cipher::name(m, parameter); }); }
+#define VARKEL_SDK_FORWARD(name)                                \
+    int32_t SDK::name() {                                       \
+        return status([](ModuleState& m) { cipher::name(m); }); \
+    }
+#define VARKEL_SDK_FORWARD_STRING(name, parameter)                          \
+    int32_t SDK::name(std::string& parameter) {                             \
+        return status([&](ModuleState& m) { cipher::name(m, parameter); }); \
+    }
 VARKEL_SDK_OPERATIONS(VARKEL_SDK_FORWARD, VARKEL_SDK_FORWARD_STRING)
 #undef VARKEL_SDK_FORWARD
 #undef VARKEL_SDK_FORWARD_STRING

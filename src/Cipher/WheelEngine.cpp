@@ -27,9 +27,7 @@ EnginePath bestPath() {
 
 }  // namespace
 
-bool enginePathSupported(EnginePath path) {
-    return path != EnginePath::Avx512 || cpuHasAvx512Vbmi();
-}
+bool enginePathSupported(EnginePath path) { return path != EnginePath::Avx512 || cpuHasAvx512Vbmi(); }
 
 bool setEnginePath(EnginePath path) {
     if (!enginePathSupported(path)) return false;
@@ -44,9 +42,12 @@ EnginePath activeEnginePath() {
 
 const char* enginePathName(EnginePath path) {
     switch (path) {
-        case EnginePath::Auto: return "Auto";
-        case EnginePath::Scalar: return "Scalar";
-        case EnginePath::Avx512: return "Avx512";
+        case EnginePath::Auto:
+            return "Auto";
+        case EnginePath::Scalar:
+            return "Scalar";
+        case EnginePath::Avx512:
+            return "Avx512";
     }
     return "?";
 }
@@ -56,8 +57,9 @@ unsigned bulkThreads() {
     // core gains nothing from a second thread.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    const int count = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
-                                                                              : static_cast<int>(std::thread::hardware_concurrency());
+    const int count = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(static_cast<unsigned>(std::max(count, 1)), 1u, kMaxThreads);
 }
 
@@ -143,7 +145,7 @@ size_t WheelEngine::transform(uint8_t* data, size_t count, int passes, Cores cor
     const bool vector = activeEnginePath() == EnginePath::Avx512;
     // Binary symbols are their own indices; text symbols are mapped there and back.
     const bool text = n_ != 256;
-    const size_t valid = !text ? count
+    const size_t valid = !text    ? count
                          : vector ? mapBytesAvx512(data, count, toIndex8_.data(), kNoIndex)
                                   : mapBytesScalar(data, count, toIndex8_.data(), kNoIndex);
     transformIndices<Decipher>(data, valid, passes, cores == Cores::Shared);
@@ -275,7 +277,8 @@ void WheelEngine::grouped(uint8_t* c, size_t count, int passes, const CycleSched
         row = rowStore.data();
     }
     // A group holds every 20th run.
-    if (pieceStore.size() < static_cast<size_t>(runCount / kWheelCount + 1)) pieceStore.resize(runCount / kWheelCount + 1);
+    if (pieceStore.size() < static_cast<size_t>(runCount / kWheelCount + 1))
+        pieceStore.resize(runCount / kWheelCount + 1);
     LanePiece* pieces = pieceStore.data();
     GroupJob job;
     const bool whole = vector && first == 0 && end == s.period && s.slicesPerVector > 0;
@@ -331,9 +334,7 @@ void WheelEngine::grouped(uint8_t* c, size_t count, int passes, const CycleSched
     }
 }
 
-bool WheelEngine::atRunStart() const {
-    return masterCounter_ == 0 && masterThreshold_ == masterTable_[masterIndex_];
-}
+bool WheelEngine::atRunStart() const { return masterCounter_ == 0 && masterThreshold_ == masterTable_[masterIndex_]; }
 
 void WheelEngine::cycleStart(const CycleSchedule& s, int& order0, std::array<int, kWheelCount>& base) const {
     const int run = masterIndex_ - 1;
@@ -348,7 +349,8 @@ void WheelEngine::toCycleEnd(const CycleSchedule& s) {
     int order0;
     std::array<int, kWheelCount> base;
     cycleStart(s, order0, base);
-    for (int q = 0; q < kWheelCount; ++q) offset_[q] = (base[q] + s.drift[(q - order0 + kWheelCount) % kWheelCount]) % n_;
+    for (int q = 0; q < kWheelCount; ++q)
+        offset_[q] = (base[q] + s.drift[(q - order0 + kWheelCount) % kWheelCount]) % n_;
     // Every cycle of 200 rotations turns the order ten times round.
     order_ = order0;
     masterIndex_ = 1;
@@ -362,8 +364,8 @@ void WheelEngine::advanceWithin(const CycleSchedule& s, uint64_t steps) {
     cycleStart(s, order0, base);
     // The run that holds the step reached, and how far into it.
     const uint64_t t = s.runs[masterIndex_ - 1].start + steps;
-    const auto holding = std::upper_bound(s.runs.begin(), s.runs.end(), t,
-                                          [](uint64_t step, const CycleSchedule::Run& run) { return step < run.start; });
+    const auto holding = std::upper_bound(
+        s.runs.begin(), s.runs.end(), t, [](uint64_t step, const CycleSchedule::Run& run) { return step < run.start; });
     const int r = static_cast<int>(holding - s.runs.begin()) - 1;
     const uint64_t into = t - s.runs[r].start;
     for (int q = 0; q < kWheelCount; ++q) {
@@ -436,7 +438,8 @@ void WheelEngine::sparse(uint8_t* data, std::span<const size_t> at, int passes, 
             scheduleFailed = !schedule;
             if (schedule) {
                 const uint64_t end = here + schedule->period - schedule->runs[masterIndex_ - 1].start;
-                const size_t last = static_cast<size_t>(std::lower_bound(at.begin() + next, at.end(), end) - at.begin());
+                const size_t last =
+                    static_cast<size_t>(std::lower_bound(at.begin() + next, at.end(), end) - at.begin());
                 sparseGrouped<Decipher>(data, at.subspan(next, last - next), here, passes, *schedule);
                 next = last;
                 if (next == at.size()) break;
@@ -530,7 +533,8 @@ size_t WheelEngine::mixed(uint8_t* data, size_t count, std::span<const size_t> f
         WheelEngine again = *this;
         const size_t valid = transform<false>(data, count, 1, Cores::Shared);
         const auto end = std::lower_bound(full.begin(), full.end(), valid);
-        if (passes > 1) again.sparse<false>(data, full.first(static_cast<size_t>(end - full.begin())), passes - 1, valid);
+        if (passes > 1)
+            again.sparse<false>(data, full.first(static_cast<size_t>(end - full.begin())), passes - 1, valid);
         if (valid > 0) lastSymbol_ = data[valid - 1];
         return valid;
     } else {

@@ -147,11 +147,11 @@ private:
     std::array<uint8_t, 256> toSymbol_{};
     std::array<std::array<uint8_t, 768>, kWheelCount> forward_{};  // index -> index, tripled
     std::array<std::array<uint8_t, 256>, kWheelCount> inverse_{};
-    std::array<uint8_t, 768> modulo_{};                             // j -> j mod n
-    std::array<std::array<char, 256>, kWheelCount> symbols_{};     // the wheels as loaded
-    std::array<int, kWheelCount> offset_{};                         // per physical wheel
-    std::array<int, kWheelCount> delta_{};                          // per position
-    int order_ = 0;  // position p holds physical wheel (p + order_) % 20
+    std::array<uint8_t, 768> modulo_{};                         // j -> j mod n
+    std::array<std::array<char, 256>, kWheelCount> symbols_{};  // the wheels as loaded
+    std::array<int, kWheelCount> offset_{};                     // per physical wheel
+    std::array<int, kWheelCount> delta_{};                      // per position
+    int order_ = 0;                                             // position p holds physical wheel (p + order_) % 20
     std::array<int32_t, kMasterTableSize + 1> masterTable_{};
     int32_t masterIndex_ = 1;
     int32_t masterCounter_ = 0;

@@ -81,7 +81,8 @@ bool CycleSchedule::build(CycleSchedule& s, int n, const std::array<int, kWheelC
     if (most <= kMaxSlices) {
         s.slicesPerVector = static_cast<uint32_t>(most);
         s.slices.assign(static_cast<size_t>(vectors) * most, VectorSlice{0, 0});
-        for (uint32_t v = 0; v < vectors; ++v) std::copy(perVector[v].begin(), perVector[v].end(), s.slices.begin() + v * most);
+        for (uint32_t v = 0; v < vectors; ++v)
+            std::copy(perVector[v].begin(), perVector[v].end(), s.slices.begin() + v * most);
     }
     return true;
 }
@@ -213,7 +214,8 @@ VARKEL_AVX512 void vectorBatch(uint64_t firstLane, const uint8_t* offsets, const
     const uint32_t perVector = job.slicesPerVector;
     const VectorSlice* own = job.slices + firstLane / kLanes * perVector;
     auto at = [&job](const VectorSlice& slice) {
-        return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(job.origin) + static_cast<uintptr_t>(slice.shift));
+        return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(job.origin) +
+                                          static_cast<uintptr_t>(slice.shift));
     };
     if (job.slices != nullptr) {
         for (int k = 0; k < K; ++k) {
@@ -307,14 +309,30 @@ VARKEL_AVX512 void vectorGroup(const GroupJob& given) {
         const uint64_t lane = v * kLanes;
         const uint8_t* offsets = job.offsets + v * kVectorBytes;
         switch (std::min(batch, vectors - v)) {
-            case 1: vectorBatch<Decipher, Text, 1>(lane, offsets, job, piece); break;
-            case 2: vectorBatch<Decipher, Text, 2>(lane, offsets, job, piece); break;
-            case 3: vectorBatch<Decipher, Text, 3>(lane, offsets, job, piece); break;
-            case 4: vectorBatch<Decipher, Text, 4>(lane, offsets, job, piece); break;
-            case 5: vectorBatch<Decipher, Text, 5>(lane, offsets, job, piece); break;
-            case 6: vectorBatch<Decipher, Text, 6>(lane, offsets, job, piece); break;
-            case 7: vectorBatch<Decipher, Text, 7>(lane, offsets, job, piece); break;
-            default: vectorBatch<Decipher, Text, 8>(lane, offsets, job, piece); break;
+            case 1:
+                vectorBatch<Decipher, Text, 1>(lane, offsets, job, piece);
+                break;
+            case 2:
+                vectorBatch<Decipher, Text, 2>(lane, offsets, job, piece);
+                break;
+            case 3:
+                vectorBatch<Decipher, Text, 3>(lane, offsets, job, piece);
+                break;
+            case 4:
+                vectorBatch<Decipher, Text, 4>(lane, offsets, job, piece);
+                break;
+            case 5:
+                vectorBatch<Decipher, Text, 5>(lane, offsets, job, piece);
+                break;
+            case 6:
+                vectorBatch<Decipher, Text, 6>(lane, offsets, job, piece);
+                break;
+            case 7:
+                vectorBatch<Decipher, Text, 7>(lane, offsets, job, piece);
+                break;
+            default:
+                vectorBatch<Decipher, Text, 8>(lane, offsets, job, piece);
+                break;
         }
     }
 }

@@ -10,7 +10,7 @@
 
 namespace varkel::cipher {
 
-inline constexpr int kLanes = 64;                           // symbols per offset vector
+inline constexpr int kLanes = 64;                             // symbols per offset vector
 inline constexpr size_t kVectorBytes = kLanes * kWheelCount;  // offsets of one vector, all positions
 
 // One masked access to a vector's lanes in memory: the lanes in `mask`, lane 0 being `shift`
@@ -33,12 +33,12 @@ struct CycleSchedule {
     std::array<int32_t, kMasterTableSize + 1> masterTable{};
 
     struct Run {
-        uint32_t start;   // first step, from the cycle's start
+        uint32_t start;  // first step, from the cycle's start
         uint32_t length;
-        uint32_t lane;    // first lane in its group
+        uint32_t lane;  // first lane in its group
     };
-    uint64_t period = 0;                         // steps in all the cycles
-    std::vector<Run> runs;                       // 200 per cycle, in step order
+    uint64_t period = 0;    // steps in all the cycles
+    std::vector<Run> runs;  // 200 per cycle, in step order
     std::array<uint32_t, kWheelCount> groupLanes{};
     std::array<uint32_t, kWheelCount> groupFirstVector{};
     uint32_t maxGroupLanes = 0;
@@ -85,7 +85,7 @@ struct GroupJob {
     const VectorSlice* slices = nullptr;
     uint32_t slicesPerVector = 0;
     uint8_t* origin = nullptr;
-    size_t count = 0;  // lanes, from the first vector's first lane
+    size_t count = 0;                  // lanes, from the first vector's first lane
     const uint8_t* offsets = nullptr;  // the group's first vector in CycleSchedule::offsets
     // Per position: enciphering, the wheel's forward table (tripled); deciphering, its inverse.
     std::array<const uint8_t*, kWheelCount> table{};

@@ -71,9 +71,9 @@ const DriveMapping* DriveMap::owner(const fs::path& host) const {
     for (const auto& d : drives_) {
         std::string folder = d.host.lexically_normal().string();
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        const bool inside = h == folder || folder == "/" ||
-                            (h.size() > folder.size() && h.compare(0, folder.size(), folder) == 0 &&
-                             h[folder.size()] == '/');
+        const bool inside =
+            h == folder || folder == "/" ||
+            (h.size() > folder.size() && h.compare(0, folder.size(), folder) == 0 && h[folder.size()] == '/');
         if (inside && (best == nullptr || folder.size() > bestLength)) {
             best = &d;
             bestLength = folder.size();

@@ -15,8 +15,8 @@
 namespace varkel::platform {
 
 struct DriveMapping {
-    std::string root;             // "C:" or "\\server\share", as the system spells it
-    std::filesystem::path host;   // the host folder it stands for
+    std::string root;            // "C:" or "\\server\share", as the system spells it
+    std::filesystem::path host;  // the host folder it stands for
 };
 
 class DriveMap {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -17,6 +16,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -55,8 +55,7 @@ int openCreatingThroughStaleEntries(const fs::path& host, int flags, mode_t perm
     constexpr int kStaleEntryRetries = 150;  // 10 ms apart: longer than a client's entry cache
     for (int retry = 0;; ++retry) {
         const int fd = ::open(host.c_str(), flags, perms);
-        if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0 || retry == kStaleEntryRetries ||
-            parentMissing(host))
+        if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0 || retry == kStaleEntryRetries || parentMissing(host))
             return fd;
         pause(10);
     }
@@ -64,10 +63,14 @@ int openCreatingThroughStaleEntries(const fs::path& host, int flags, mode_t perm
 
 int openFlags(OpenMode mode) {
     switch (mode) {
-    case OpenMode::Input: return O_RDONLY;
-    case OpenMode::Output: return O_WRONLY | O_CREAT | O_TRUNC;
-    case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
-    case OpenMode::Random: return O_RDWR | O_CREAT;
+        case OpenMode::Input:
+            return O_RDONLY;
+        case OpenMode::Output:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+        case OpenMode::Append:
+            return O_WRONLY | O_CREAT | O_APPEND;
+        case OpenMode::Random:
+            return O_RDWR | O_CREAT;
     }
     return O_RDONLY;
 }
@@ -90,8 +93,7 @@ int openHost(const fs::path& host, OpenMode mode, const OpenOptions& options) {
 
 }  // namespace
 
-File::File(std::string_view winPath, OpenMode mode, OpenOptions options)
-    : host_(hostPath(winPath)), name_(winPath) {
+File::File(std::string_view winPath, OpenMode mode, OpenOptions options) : host_(hostPath(winPath)), name_(winPath) {
     fd_ = openHost(host_, mode, options);
     if (fd_ < 0) raiseFor(errno, host_, name_);
     const auto fail = [this](int err) {
@@ -111,8 +113,10 @@ File::File(std::string_view winPath, OpenMode mode, OpenOptions options)
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), reserved_(std::exchange(other.reserved_, false)),
-      host_(std::move(other.host_)), name_(std::move(other.name_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      reserved_(std::exchange(other.reserved_, false)),
+      host_(std::move(other.host_)),
+      name_(std::move(other.name_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -192,8 +196,7 @@ void File::reserve(uint64_t length) {
     if (length == 0 || !reservesCheaply(fd_)) return;
     // A failure (no room, no support) leaves the writing to find out for itself, as without the
     // hint; room set aside in part is still given back at the close.
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 || errno == ENOSPC)
-        reserved_ = true;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 || errno == ENOSPC) reserved_ = true;
 }
 
 void File::releaseReserve() noexcept {
@@ -318,8 +321,7 @@ double TextReader::inputNumber() {
     return val(token);
 }
 
-TextWriter::TextWriter(std::string_view winPath, OpenMode mode, OpenOptions options)
-    : file_(winPath, mode, options) {}
+TextWriter::TextWriter(std::string_view winPath, OpenMode mode, OpenOptions options) : file_(winPath, mode, options) {}
 
 void TextWriter::printLine(std::string_view line) {
     std::string text(line);
@@ -350,10 +352,13 @@ bool fileExists(std::string_view winPath) {
     const bool statSaysFile = found == 0 && S_ISREG(st.st_mode);
     if (found == 0 ? !statSaysFile : errno != ENOENT) return false;  // a folder, a device, a bad path
     switch (lookThroughOpen(host)) {
-    case Presence::File: return true;
-    case Presence::NotFile:
-    case Presence::Missing: return false;
-    case Presence::Unknown: break;  // unreadable, for one: the look-up is all there is
+        case Presence::File:
+            return true;
+        case Presence::NotFile:
+        case Presence::Missing:
+            return false;
+        case Presence::Unknown:
+            break;  // unreadable, for one: the look-up is all there is
     }
     return statSaysFile;
 }
@@ -503,7 +508,8 @@ bool sameFile(std::string_view a, std::string_view b) {
     const fs::path hostA = hostPath(a);
     const fs::path hostB = hostPath(b);
     if (hostA.lexically_normal() == hostB.lexically_normal()) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(hostA.c_str(), &sa) == 0 && ::stat(hostB.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -579,8 +585,8 @@ std::vector<FolderFile> listFolderFiles(std::string_view winFolder) {
     std::vector<FolderFile> files;
     for (const Listed& entry : listEntries(winFolder)) {
         if (!S_ISREG(entry.st.st_mode)) continue;
-        files.push_back({entry.name, entry.link,
-                         {static_cast<uint64_t>(entry.st.st_dev), static_cast<uint64_t>(entry.st.st_ino)}});
+        files.push_back(
+            {entry.name, entry.link, {static_cast<uint64_t>(entry.st.st_dev), static_cast<uint64_t>(entry.st.st_ino)}});
     }
     return files;
 }

@@ -140,10 +140,10 @@ FileKind fileKind(std::string_view winPath);
 // answer comes from opening the file.
 bool fileExists(std::string_view winPath);
 bool folderExists(std::string_view winPath);
-void deleteFile(std::string_view winPath);              // error 53 when missing
+void deleteFile(std::string_view winPath);  // error 53 when missing
 // Replaces `to` by a copy of `from`; `flushToDisk` makes the copy reach the disk before it returns.
 void copyFile(std::string_view from, std::string_view to, bool flushToDisk = false);
-void renameFile(std::string_view from, std::string_view to);  // `to` must not exist
+void renameFile(std::string_view from, std::string_view to);   // `to` must not exist
 void replaceFile(std::string_view from, std::string_view to);  // atomic rename over `to`
 // Gives `scratch` the owner, group and permission bits of `model`, as far as this user may set
 // them (only root gives a file away; another user keeps the group when they belong to it), so
@@ -154,7 +154,7 @@ void copyAttributes(std::string_view model, std::string_view scratch);
 // Used wherever a document is replaced, so that every user of a shared folder keeps access.
 // Where `to` is a link to a file, that file is replaced and the link stays.
 void replaceKeepingAttributes(std::string_view from, std::string_view to);
-uint64_t fileLength(std::string_view winPath);          // error 53 when missing
+uint64_t fileLength(std::string_view winPath);  // error 53 when missing
 // Creates the file only when no file of that name exists (an exclusive create, which also
 // holds on shared network folders), writes `content` and flushes it. False when it exists,
 // whatever error the file system reports for that; a create that fails while no file of the

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
-#include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -180,7 +180,8 @@ bool retireGuard(std::string_view winPath) {
     // while it was deleted (a name nothing may replace until they let go), one of its own.
     const fs::path aside[] = {host.string() + ".gone",
                               host.string() + "." + std::to_string(::getpid()) + "." +
-                                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".gone"};
+                                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                                  ".gone"};
     int err = 0;
     for (const fs::path& retired : aside) {
         if (::rename(host.c_str(), retired.c_str()) == 0) {

@@ -39,7 +39,8 @@ std::optional<MemoryFile> MemoryFile::create() {
     return MemoryFile(fd, std::move(name));
 }
 
-MemoryFile::MemoryFile(MemoryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
+MemoryFile::MemoryFile(MemoryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
 
 MemoryFile::~MemoryFile() {
     if (fd_ < 0) return;

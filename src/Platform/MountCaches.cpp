@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -196,7 +196,8 @@ std::optional<GroupAccess> groupAccessOf(std::string_view sd) {
     size_t at = daclAt + 8;
     for (uint32_t i = 0; i < aceCount; ++i) {
         uint32_t size = 0, mask = 0;
-        if (at + 8 > sd.size() || !field16(sd, at + 2, size) || size < 8 || !field32(sd, at + 4, mask)) return std::nullopt;
+        if (at + 8 > sd.size() || !field16(sd, at + 2, size) || size < 8 || !field32(sd, at + 4, mask))
+            return std::nullopt;
         const uint8_t type = uint8_t(sd[at]), flags = uint8_t(sd[at + 1]);
         const std::optional<std::string> sid = sidAt(sd, at + 8);
         if (!sid) return std::nullopt;
@@ -286,7 +287,8 @@ std::string networkFolderCacheWarning(std::string_view networkPath) {
     if (!missing.empty())
         warning = "The network folder " + std::string(networkPath) +
                   " is mounted with client caches that can hide other desktops' changes to the lock list, so two "
-                  "users could open one document at once. Mount it with the options " + missing + ".";
+                  "users could open one document at once. Mount it with the options " +
+                  missing + ".";
     const std::vector<std::string> hidden =
         filesHiddenFromTheGroup(networkPath, {"Locked.dat", "Files.dat", "Holders.dat", "key.dat", "apps.dat"});
     if (!hidden.empty()) {

@@ -61,29 +61,25 @@ double roundHalfEven(double value) { return std::nearbyint(value); }
 
 int16_t toInteger(double value) {
     const double r = roundHalfEven(value);
-    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max()))
-        raise(kOverflow);
+    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max())) raise(kOverflow);
     return static_cast<int16_t>(r);
 }
 
 int32_t toLong(double value) {
     const double r = roundHalfEven(value);
-    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        raise(kOverflow);
+    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) raise(kOverflow);
     return static_cast<int32_t>(r);
 }
 
 int16_t addInteger(int32_t a, int32_t b) {
     const int32_t sum = a + b;
-    if (sum < std::numeric_limits<int16_t>::min() || sum > std::numeric_limits<int16_t>::max())
-        raise(kOverflow);
+    if (sum < std::numeric_limits<int16_t>::min() || sum > std::numeric_limits<int16_t>::max()) raise(kOverflow);
     return static_cast<int16_t>(sum);
 }
 
 int32_t addLong(int64_t a, int64_t b) {
     const int64_t sum = a + b;
-    if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max())
-        raise(kOverflow);
+    if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max()) raise(kOverflow);
     return static_cast<int32_t>(sum);
 }
 

@@ -9,15 +9,15 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <poll.h>
+#include <pwd.h>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <pwd.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -259,7 +259,8 @@ ParsedCommand parseCommandLine(std::string_view line) {
     std::string_view rest;
     if (line.front() == '"') {
         const size_t close = line.find('"', 1);
-        const std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        const std::string_view name =
+            line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
         parsed.program = resolveProgram(name);
         if (parsed.program.empty()) raise(kFileNotFound, std::string(name));
         rest = close == std::string_view::npos ? std::string_view() : line.substr(close + 1);

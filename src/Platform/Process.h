@@ -12,7 +12,7 @@ namespace varkel::platform {
 
 // A command line split the way Windows splits it.
 struct ParsedCommand {
-    std::filesystem::path program;   // host path of the executable
+    std::filesystem::path program;  // host path of the executable
     std::vector<std::string> arguments;
 };
 

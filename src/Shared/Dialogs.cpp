@@ -73,7 +73,8 @@ QString fromSystem(std::string_view text) {
 std::string toSystem(const QString& text) { return platform::utf8ToCp1252(text.toUtf8().toStdString()); }
 
 QString runTimeErrorText(int number, const std::string& detail) {
-    QString text = QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(QString::fromUtf8(platform::vbErrorText(number)));
+    QString text =
+        QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(QString::fromUtf8(platform::vbErrorText(number)));
     if (!detail.empty()) text += QStringLiteral("\n\n") + fromSystem(detail);
     return text;
 }

@@ -125,8 +125,9 @@ std::vector<LockView> describeLocks(const std::vector<std::string>& entries, con
     std::vector<LockView> views;
     for (const std::string& entry : entries) {
         LockView view{entry, std::nullopt, false, entry + " \x97 holder unknown"};
-        const auto latest = std::find_if(holders.rbegin(), holders.rend(),
-                                         [&](const LockHolder& h) { return sameEntry(h.document, entry, Case::Exact); });
+        const auto latest = std::find_if(holders.rbegin(), holders.rend(), [&](const LockHolder& h) {
+            return sameEntry(h.document, entry, Case::Exact);
+        });
         if (latest != holders.rend()) {
             const LockHolder& h = *latest;
             const bool gone = h.host == field(hostName()) && !processAlive(h.pid);

@@ -87,8 +87,8 @@ private:
 
 // Whether the guard seen is abandoned, by every sign this client has of its holder.
 bool abandoned(const GuardSight& sight, GuardAge& age, bool locksReachHere, const GuardTimes& times) {
-    return guardIsAbandoned(sight.content, {sight.lockHeld, locksReachHere}, [&] { return age.of(sight.content); },
-                            times);
+    return guardIsAbandoned(
+        sight.content, {sight.lockHeld, locksReachHere}, [&] { return age.of(sight.content); }, times);
 }
 
 // The folder that holds a guard file, as the network path it is in.
@@ -115,8 +115,7 @@ std::optional<HeldGuardFile> takeGuardFile(const std::string& file, bool locksRe
     } catch (const VbError&) {
         try {
             retireGuard(file);  // made by this process a moment ago: no one else's
-        } catch (const VbError&) {
-        }
+        } catch (const VbError&) {}
         throw;
     }
     return held;
@@ -151,8 +150,7 @@ bool breakAbandonedGuard(const std::string& networkPath, const std::string& seen
     try {
         const GuardSight sight = lookAtGuard(guard);
         if (sight.kind == GuardSight::Seen && sight.content == seen && !sight.lockHeld) broken = retireGuard(guard);
-    } catch (const VbError&) {
-    }
+    } catch (const VbError&) {}
     turn->release(turnContent);
     return broken;
 }
@@ -166,8 +164,7 @@ bool listEmpty(const std::string& list) { return !File(list, OpenMode::Random).h
 void recordHolders(const std::string& networkPath, const std::vector<std::string>& documents, int64_t now) {
     try {
         addHolders(networkPath, documents, now);
-    } catch (const VbError&) {
-    }
+    } catch (const VbError&) {}
 }
 
 // Adds lines to a list that was found empty (written anew) or not (appended to).
@@ -186,8 +183,8 @@ public:
     Pacing() : jitter_(static_cast<unsigned>(currentProcessId())) {}
     void pauseAfter(std::chrono::steady_clock::duration tried) {
         using std::chrono::microseconds;
-        const auto base = std::clamp(std::chrono::duration_cast<microseconds>(3 * tried), microseconds(500),
-                                     microseconds(250000));
+        const auto base =
+            std::clamp(std::chrono::duration_cast<microseconds>(3 * tried), microseconds(500), microseconds(250000));
         std::this_thread::sleep_for(base + microseconds(jitter_() % (base.count() / 2 + 1)));
     }
 
@@ -200,8 +197,8 @@ private:
 std::string guardOwnerLine(const std::string& host, int pid, Clock::time_point when, const std::string& token,
                            bool smbLock) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    return host + " " + std::to_string(pid) + " " + std::to_string(seconds) + " " + token + (smbLock ? " smb-lock" : "") +
-           "\r\n";
+    return host + " " + std::to_string(pid) + " " + std::to_string(seconds) + " " + token +
+           (smbLock ? " smb-lock" : "") + "\r\n";
 }
 
 bool guardHasSmbLock(const std::string& ownerLine) {
@@ -323,8 +320,7 @@ std::vector<std::string> lockAlone(const std::string& networkPath, const std::ve
             rewriteWithout(list, networkPath + kUnlockTransient, taken, Replace::RenameOver);
             try {
                 dropHolders(networkPath, taken);
-            } catch (const VbError&) {
-            }
+            } catch (const VbError&) {}
         }
         throw;
     }

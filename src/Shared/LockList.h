@@ -32,7 +32,7 @@
 namespace varkel::shared {
 
 struct GuardTimes {
-    std::chrono::seconds stale{10};     // a guard this old belongs to a crashed launcher
+    std::chrono::seconds stale{10};           // a guard this old belongs to a crashed launcher
     std::chrono::milliseconds giveUp{30000};  // one holder keeping it longer than this is error 70
 };
 

@@ -23,7 +23,7 @@ inline constexpr const char* kFilesTransient = "Files.tmp";
 inline constexpr const char* kLockedTransient = "Locked.tmp";
 inline constexpr const char* kUnlockTransient = "temp.dat";  // the launcher's copy while it unlocks
 inline constexpr const char* kListGuardFile = "Locked.lck";
-inline constexpr const char* kHoldersFile = "Holders.dat";  // who holds each lock of Locked.dat
+inline constexpr const char* kHoldersFile = "Holders.dat";       // who holds each lock of Locked.dat
 inline constexpr const char* kCommandGuardFile = "Command.lck";  // who runs a console's many-document command
 // A file the system replaces is first written whole into this scratch file beside it.
 inline constexpr const char* kScratchSuffix = platform::kScratchSuffix;

@@ -103,8 +103,7 @@ void rewriteWithout(const std::string& list, const std::string& transient, const
         // still write it after this one replaced it; a share that keeps no modes is left so.
         try {
             copyAttributes(list, transient);
-        } catch (const VbError&) {
-        }
+        } catch (const VbError&) {}
         replaceFile(transient, list);
     }
 }

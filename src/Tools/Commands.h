@@ -37,7 +37,7 @@ extern const char* const kKeyHelp;
 
 // Parses the options among `allowed`, prints `help` for --help, and runs `body`. A UsageError
 // gives the first line of `help` and exit status 2; a FileProblem is reported, exit status 1.
-int runSubcommand(const char* name, const char* help, const Arguments& args, unsigned allowed,
-                  std::ostream& out, std::ostream& err, const std::function<int(const Options&)>& body);
+int runSubcommand(const char* name, const char* help, const Arguments& args, unsigned allowed, std::ostream& out,
+                  std::ostream& err, const std::function<int(const Options&)>& body);
 
 }  // namespace varkel::tools

@@ -62,7 +62,11 @@ int runExpand(const Arguments& args, std::ostream& out, std::ostream& err, bool 
 
 }  // namespace
 
-int runExpandEncrypt(const Arguments& args, std::ostream& out, std::ostream& err) { return runExpand(args, out, err, false); }
-int runExpandDecrypt(const Arguments& args, std::ostream& out, std::ostream& err) { return runExpand(args, out, err, true); }
+int runExpandEncrypt(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runExpand(args, out, err, false);
+}
+int runExpandDecrypt(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runExpand(args, out, err, true);
+}
 
 }  // namespace varkel::tools

@@ -60,8 +60,7 @@ int runBinary(const Arguments& args, std::ostream& out, std::ostream& err, bool 
                 }
                 checkInput(job.input, !job.output);
                 for (const Job& earlier : jobs)
-                    if (sameHostFile(earlier.input, job.input))
-                        throw FileProblem{shown, 0, "is named more than once"};
+                    if (sameHostFile(earlier.input, job.input)) throw FileProblem{shown, 0, "is named more than once"};
                 jobs.push_back(std::move(job));
             } catch (const FileProblem& problem) {
                 report(err, problem);

@@ -151,15 +151,16 @@ NamedFile nameFile(const std::string& shown) {
     } catch (const platform::VbError& e) {
         throw FileProblem{shown, e.number(), {}};
     }
-    if (shown.find('"') != std::string::npos) throw FileProblem{shown, 0, "a name with a double quote cannot be passed to the library"};
+    if (shown.find('"') != std::string::npos)
+        throw FileProblem{shown, 0, "a name with a double quote cannot be passed to the library"};
     if (f.host.filename().empty() || f.host.filename().string().back() == ' ')
         throw FileProblem{shown, 0, "a name that ends in a blank cannot be passed to the library"};
     try {
         f.library = platform::windowsPath(f.host);
         if (platform::hostPath(f.library).lexically_normal() != f.host)
-            throw FileProblem{shown, 0,
-                              "its Windows-style name " + f.library +
-                                  " would reach another file (letter case or drive map)"};
+            throw FileProblem{
+                shown, 0,
+                "its Windows-style name " + f.library + " would reach another file (letter case or drive map)"};
     } catch (const platform::VbError& e) {
         throw FileProblem{shown, e.number(), {}};
     }
@@ -191,7 +192,8 @@ void prepareOutput(const NamedFile& file, bool force) {
 void checkScratchFree(const char* name) {
     // The library finds the name without regard to letter case.
     if (platform::fileExists(name))
-        throw FileProblem{name, 0, "a file of this name in the current folder would be overwritten; move it away first"};
+        throw FileProblem{name, 0,
+                          "a file of this name in the current folder would be overwritten; move it away first"};
 }
 
 FileOrOutput chooseFileOrOutput(const std::vector<std::string>& operands, bool force) {
@@ -214,7 +216,8 @@ FileOrOutput chooseFileOrOutput(const std::vector<std::string>& operands, bool f
 }
 
 void checkReplaceable(const NamedFile& file) {
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (::stat(".", &here) != 0 || ::stat(file.host.parent_path().c_str(), &there) != 0 || here.st_dev != there.st_dev)
         throw FileProblem{file.shown, 0,
                           "lies on another file system than the current folder, so it cannot be replaced; give an "

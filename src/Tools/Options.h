@@ -30,7 +30,7 @@ void report(std::ostream& err, const FileProblem& problem);
 void report(std::ostream& err, const std::string& name, int32_t number);
 
 enum Option : unsigned {
-    kKeyOption = 1,      // --key DIGITS / --key-file PATH (then required)
+    kKeyOption = 1,       // --key DIGITS / --key-file PATH (then required)
     kKeepKeysOption = 2,  // --keep-keys
     kOutputOption = 4,    // -o OUT
     kForceOption = 8,     // -f, --force
@@ -64,9 +64,9 @@ bool isWindowsStyle(const std::string& shown);
 
 // A file named on the command line, with its name in the library's Windows-style form.
 struct NamedFile {
-    std::string shown;            // as the user wrote it
-    std::filesystem::path host;   // absolute
-    std::string library;          // e.g. C:\home\user\report.doc
+    std::string shown;           // as the user wrote it
+    std::filesystem::path host;  // absolute
+    std::string library;         // e.g. C:\home\user\report.doc
 };
 
 // Names a host path, or a Windows-style path through the drive map, for the library. Throws

@@ -47,8 +47,8 @@ const std::vector<Subcommand>& subcommands() {
     return list;
 }
 
-int runSubcommand(const char* name, const char* help, const Arguments& args, unsigned allowed,
-                  std::ostream& out, std::ostream& err, const std::function<int(const Options&)>& body) {
+int runSubcommand(const char* name, const char* help, const Arguments& args, unsigned allowed, std::ostream& out,
+                  std::ostream& err, const std::function<int(const Options&)>& body) {
     try {
         const Options options = parseOptions(args, allowed);
         if (options.help) {

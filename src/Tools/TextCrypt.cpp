@@ -76,8 +76,9 @@ Job prepare(const std::string& shown, const char* suffix, bool force) {
                               "); run vrk from the file's folder"};
     if (job.cmd.size() > kLibraryNameLimit)
         throw FileProblem{shown, 0,
-                          "the name " + job.cmd + " is longer than the 50 characters that text mode takes; run vrk "
-                                                  "from the file's folder"};
+                          "the name " + job.cmd +
+                              " is longer than the 50 characters that text mode takes; run vrk "
+                              "from the file's folder"};
     // The output sits beside the input: its bare name up to the first dot, then the suffix.
     const std::string bareName = job.input.host.filename().string();
     const std::string outputBare = bareName.substr(0, bareName.find('.')) + suffix;
@@ -91,58 +92,63 @@ Job prepare(const std::string& shown, const char* suffix, bool force) {
 int runText(const Arguments& args, std::ostream& out, std::ostream& err, bool decrypt) {
     const char* name = decrypt ? "text-decrypt" : "text-encrypt";
     const std::string help = std::string(decrypt ? kTextDecryptHelp : kTextEncryptHelp) + kKeyHelp;
-    return runSubcommand(name, help.c_str(), args, kKeyOption | kKeepKeysOption | kForceOption, out, err,
-                         [&](const Options& o) {
-        if (o.operands.empty()) throw UsageError("no file given");
-        const std::string key = resolveKey(o, std::cin);
-        std::vector<Job> jobs;
-        bool ok = true;
-        for (const std::string& shown : o.operands) {
-            try {
-                Job job = prepare(shown, decrypt ? ".dec" : ".enc", o.force);
-                for (const Job& earlier : jobs)
-                    if (earlier.output.host == job.output.host)
-                        throw FileProblem{shown, 0, "gives the same output " + job.output.shown + " as " + earlier.input.shown};
-                jobs.push_back(std::move(job));
-            } catch (const FileProblem& problem) {
-                report(err, problem);
-                ok = false;
+    return runSubcommand(
+        name, help.c_str(), args, kKeyOption | kKeepKeysOption | kForceOption, out, err, [&](const Options& o) {
+            if (o.operands.empty()) throw UsageError("no file given");
+            const std::string key = resolveKey(o, std::cin);
+            std::vector<Job> jobs;
+            bool ok = true;
+            for (const std::string& shown : o.operands) {
+                try {
+                    Job job = prepare(shown, decrypt ? ".dec" : ".enc", o.force);
+                    for (const Job& earlier : jobs)
+                        if (earlier.output.host == job.output.host)
+                            throw FileProblem{
+                                shown, 0, "gives the same output " + job.output.shown + " as " + earlier.input.shown};
+                    jobs.push_back(std::move(job));
+                } catch (const FileProblem& problem) {
+                    report(err, problem);
+                    ok = false;
+                }
             }
-        }
-        if (jobs.empty()) return 1;
+            if (jobs.empty()) return 1;
 
-        const FileOperation operation = decrypt ? &_SDK::VrkTextFileDec : &_SDK::VrkTextFileEnc;
-        const int status = runWithKeys(key, KeyMode::Text, o.keepKeys, err, [&](_SDK& sdk) {
-            std::string cmd;  // the library's answer replaces the command
-            return forEachFile(
-                jobs.size(), o.quiet, err, [&](size_t i) -> const NamedFile& { return jobs[i].input; },
-                [&](size_t i) {
-                    cmd = jobs[i].cmd;
-                    return (sdk.*operation)(cmd);
-                },
-                [&](size_t i, int32_t result) {
-                    const Job& job = jobs[i];
-                    if (result != 0) {
-                        report(err, job.input.shown, result);
-                        return false;
-                    }
-                    if (!o.quiet) out << job.input.shown << " -> " << job.output.shown << '\n';
-                    // The library answers with " N errors detected" when it dropped characters.
-                    if (cmd != job.cmd) {
-                        const std::string count = cmd.substr(0, cmd.find(" errors"));
-                        err << "vrk: " << job.input.shown << ": dropped" << count
-                            << " character(s) outside the text alphabet\n";
-                    }
-                    return true;
-                });
+            const FileOperation operation = decrypt ? &_SDK::VrkTextFileDec : &_SDK::VrkTextFileEnc;
+            const int status = runWithKeys(key, KeyMode::Text, o.keepKeys, err, [&](_SDK& sdk) {
+                std::string cmd;  // the library's answer replaces the command
+                return forEachFile(
+                    jobs.size(), o.quiet, err, [&](size_t i) -> const NamedFile& { return jobs[i].input; },
+                    [&](size_t i) {
+                        cmd = jobs[i].cmd;
+                        return (sdk.*operation)(cmd);
+                    },
+                    [&](size_t i, int32_t result) {
+                        const Job& job = jobs[i];
+                        if (result != 0) {
+                            report(err, job.input.shown, result);
+                            return false;
+                        }
+                        if (!o.quiet) out << job.input.shown << " -> " << job.output.shown << '\n';
+                        // The library answers with " N errors detected" when it dropped characters.
+                        if (cmd != job.cmd) {
+                            const std::string count = cmd.substr(0, cmd.find(" errors"));
+                            err << "vrk: " << job.input.shown << ": dropped" << count
+                                << " character(s) outside the text alphabet\n";
+                        }
+                        return true;
+                    });
+            });
+            return ok ? status : 1;
         });
-        return ok ? status : 1;
-    });
 }
 
 }  // namespace
 
-int runTextEncrypt(const Arguments& args, std::ostream& out, std::ostream& err) { return runText(args, out, err, false); }
-int runTextDecrypt(const Arguments& args, std::ostream& out, std::ostream& err) { return runText(args, out, err, true); }
+int runTextEncrypt(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runText(args, out, err, false);
+}
+int runTextDecrypt(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runText(args, out, err, true);
+}
 
 }  // namespace varkel::tools

@@ -28,7 +28,7 @@ struct MemoryFiles {
     std::vector<uint64_t> written;  // the offsets of the blocks written, in the order written
     std::mutex lock;
     std::atomic<bool> writing{false};
-    bool overlap = false;  // two writes ran at once
+    bool overlap = false;                       // two writes ran at once
     int64_t failReadAt = -1, failWriteAt = -1;  // a block whose step fails
 
     BlockSteps steps(const CipherStream& stream, bool keepAll) {
@@ -93,15 +93,16 @@ struct Case {
 
 TEST_F(BlockPipeline, MatchesOnePassOverAllSymbols) {
     const Case cases[] = {
-        {kBinaryMode, 0, 4096, 2},      {kBinaryMode, 1, 4096, 2},         {kBinaryMode, 4095, 4096, 3},
-        {kBinaryMode, 4096, 4096, 2},   {kBinaryMode, 4097, 4096, 2},      {kBinaryMode, 7 * 4096 + 3, 4096, 2},
-        {kBinaryMode, 300 * 97, 97, 4}, {kBinaryMode, 200000, 65536, 1},   {kBinaryMode, 600000, 65536, 5},
+        {kBinaryMode, 0, 4096, 2},          {kBinaryMode, 1, 4096, 2},        {kBinaryMode, 4095, 4096, 3},
+        {kBinaryMode, 4096, 4096, 2},       {kBinaryMode, 4097, 4096, 2},     {kBinaryMode, 7 * 4096 + 3, 4096, 2},
+        {kBinaryMode, 300 * 97, 97, 4},     {kBinaryMode, 200000, 65536, 1},  {kBinaryMode, 600000, 65536, 5},
         {kTextMode, 5 * 4096 + 9, 4096, 2}, {kTextMode, 300 * 97 + 1, 97, 4}, {kTextMode, 100000, 10000, 1},
     };
     for (const Case& c : cases) {
         for (const bool decipher : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.length << " bytes in blocks of " << c.blockSize
-                                            << ", " << c.threads << " threads" << (decipher ? ", deciphering" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << c.mode << ", " << c.length << " bytes in blocks of " << c.blockSize << ", "
+                         << c.threads << " threads" << (decipher ? ", deciphering" : ""));
             const bool binary = c.mode == kBinaryMode;
             MemoryFiles files;
             files.input = inputOf(c.length, c.blockSize);

@@ -63,7 +63,8 @@ TEST_F(Core, ApiInitWithoutScratchFilesUsesDefaultsAndLeavesEmptyFiles) {
 
 TEST_F(Core, ApiInitReadsStepsAndRefusesBadStepFiles) {
     std::string steps;
-    for (int p = 1; p <= kWheelCount; ++p) steps += (p == 1 ? "0" : p == 2 ? "-4" : p == 3 ? "xxxxx" : "3") + std::string("\r\n");
+    for (int p = 1; p <= kWheelCount; ++p)
+        steps += (p == 1 ? "0" : p == 2 ? "-4" : p == 3 ? "xxxxx" : "3") + std::string("\r\n");
     writeBytes("k4.txt", steps);
     m.CipherMode = kTextMode;
     ApiInit(m);

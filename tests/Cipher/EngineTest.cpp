@@ -42,7 +42,8 @@ void randomState(const Setting& s, ModuleState& m, reference::Machine& ref) {
         m.WheelDirection[p] = static_cast<int16_t>(rng() % 2);
         m.WheelStep[p] = static_cast<int16_t>(p == 7 ? n : 1 + rng() % 7);  // one full-turn step
     }
-    for (int x = 1; x <= kMasterTableSize; ++x) m.MasterTable[x] = static_cast<int32_t>(s.minThreshold + rng() % (s.maxThreshold - s.minThreshold + 1));
+    for (int x = 1; x <= kMasterTableSize; ++x)
+        m.MasterTable[x] = static_cast<int32_t>(s.minThreshold + rng() % (s.maxThreshold - s.minThreshold + 1));
     m.MasterIndex = 1;
     m.MasterCounter = 0;
     m.MasterThreshold = m.MasterTable[1];
@@ -148,8 +149,8 @@ TEST_P(EngineMatchesReference, AtEveryCallLength) {
     randomState(s, m, ref);
     const ModuleState start = m;
     const reference::Machine refStart = ref;
-    const std::vector<size_t> sizes = {0,   1,    2,   63,  64,   65,   191, 192, 193, 255,
-                                       256, 257,  999, 1000, 1001, 4099, 7,   6007, 1};
+    const std::vector<size_t> sizes = {0,   1,   2,   63,   64,   65,   191, 192,  193, 255,
+                                       256, 257, 999, 1000, 1001, 4099, 7,   6007, 1};
     size_t total = 0;
     for (size_t size : sizes) total += size;
     const std::string plain = randomSymbols(m.ActiveAlphabet, total, s.seed + 3);
@@ -246,16 +247,18 @@ TEST_P(EngineMatchesReference, SymbolsSpreadBetweenFillers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, EngineMatchesReference,
-    ::testing::Combine(kPaths, ::testing::Values(Setting{false, 1, 50}, Setting{true, 2, 50}, Setting{false, 3, 1},
-                                                 Setting{true, 4, 0}, Setting{false, 5, 7}, Setting{true, 6, 30},
-                                                 Setting{false, 7, 3000})),  // a cycle too long to group
-    [](const auto& info) {
-        const Setting& s = std::get<1>(info.param);
-        return std::string(enginePathName(std::get<0>(info.param))) + (s.text ? "Text" : "Binary") + "Seed" +
-               std::to_string(s.seed) + "Threshold" + std::to_string(s.maxThreshold);
-    });
+INSTANTIATE_TEST_SUITE_P(Settings, EngineMatchesReference,
+                         ::testing::Combine(kPaths,
+                                            ::testing::Values(Setting{false, 1, 50}, Setting{true, 2, 50},
+                                                              Setting{false, 3, 1}, Setting{true, 4, 0},
+                                                              Setting{false, 5, 7}, Setting{true, 6, 30},
+                                                              Setting{false, 7, 3000})),  // a cycle too long to group
+                         [](const auto& info) {
+                             const Setting& s = std::get<1>(info.param);
+                             return std::string(enginePathName(std::get<0>(info.param))) +
+                                    (s.text ? "Text" : "Binary") + "Seed" + std::to_string(s.seed) + "Threshold" +
+                                    std::to_string(s.maxThreshold);
+                         });
 
 class EngineOnEachPath : public ::testing::TestWithParam<EnginePath> {
 protected:

@@ -24,10 +24,22 @@ struct ModeOps {
     const char* decWritten;
 };
 
-const ModeOps kBinary{"binary", VrkBExpandFileEnc, VrkBExpandFileDec, "k5.bin", "k1.bcr", "k1.brs",
-                      "Expanded Binary File Written.", "Expanded Binary Decrypted File Written."};
-const ModeOps kText{"text", VrkTExpandFileEnc, VrkTExpandFileDec, "k5.txt", "k1.tcr", "k1.trs",
-                    "Expanded Text File Written.", "Expanded Text Decrypted File Written."};
+const ModeOps kBinary{"binary",
+                      VrkBExpandFileEnc,
+                      VrkBExpandFileDec,
+                      "k5.bin",
+                      "k1.bcr",
+                      "k1.brs",
+                      "Expanded Binary File Written.",
+                      "Expanded Binary Decrypted File Written."};
+const ModeOps kText{"text",
+                    VrkTExpandFileEnc,
+                    VrkTExpandFileDec,
+                    "k5.txt",
+                    "k1.tcr",
+                    "k1.trs",
+                    "Expanded Text File Written.",
+                    "Expanded Text Decrypted File Written."};
 
 class ExpandedTest : public test::ScratchFolder {
 protected:
@@ -57,9 +69,7 @@ protected:
         return size;
     }
 
-    bool stateIsReset(const ModeOps& mode) {
-        return test::readBytes(mode.state) == test::readBytes(mode.reset);
-    }
+    bool stateIsReset(const ModeOps& mode) { return test::readBytes(mode.state) == test::readBytes(mode.reset); }
 
     ModuleState m;
 };
@@ -83,7 +93,8 @@ TEST_F(ExpandedTest, BinaryRoundTripForSeveralLengths) {
         EXPECT_TRUE(m.OutputBuffer.empty());
         EXPECT_TRUE(stateIsReset(kBinary));
         EXPECT_FALSE(fs::exists("conv.enc"));
-        EXPECT_EQ(fs::status("back.bin").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status("back.bin").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
         fs::remove("back.bin");
     }
 }
@@ -143,7 +154,12 @@ TEST_F(ExpandedTest, TextRoundTripDropsWhatTheAlphabetCannotCarry) {
         {"", ""},
         {"x", "x"},
         {body, body},
-        {std::string("a\nb\x1A" "c") + '\0' + "d\te\x80" "f\r", "abcdef\r\n"},
+        {std::string("a\nb\x1A"
+                     "c") +
+             '\0' +
+             "d\te\x80"
+             "f\r",
+         "abcdef\r\n"},
         {std::string(333, 'q') + body + std::string(2000, 'Z'), std::string(333, 'q') + body + std::string(2000, 'Z')},
     };
     for (const Case& c : cases) {

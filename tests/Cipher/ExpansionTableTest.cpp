@@ -39,8 +39,7 @@ TEST(ConvertKeys, EveryEntryAtLeastOneForAcceptedNumbers) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 400; ++round) {
         std::array<int16_t, 10> numbers{};
-        for (auto& n : numbers)
-            n = round % 2 == 0 ? kKeyValues[rng() % 10] : static_cast<int16_t>(rng() % 100);
+        for (auto& n : numbers) n = round % 2 == 0 ? kKeyValues[rng() % 10] : static_cast<int16_t>(rng() % 100);
         ModuleState m = withNumbers(numbers);
         ASSERT_NO_THROW(ConvertKeys(m)) << "round " << round;
         const auto& N = m.ExpansionNumbers;

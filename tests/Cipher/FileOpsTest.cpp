@@ -1,5 +1,5 @@
-#include "BothKeys.h"
 #include "Alphabet.h"
+#include "BothKeys.h"
 #include "CipherStream.h"
 #include "FileWork.h"
 #include "LiteralCipher.h"
@@ -17,8 +17,8 @@
 namespace varkel::cipher {
 namespace {
 
-using test::randomBytes;
 using test::errorOf;
+using test::randomBytes;
 using test::readBytes;
 using test::writeBytes;
 namespace fs = std::filesystem;
@@ -238,8 +238,8 @@ TEST_F(FileOps, TextFilesRoundTripAndNameTheirOutputs) {
     writeBytes("my.docs/letter.txt", text);
     std::string cmd = "my.docs\\letter.txt";
     VrkTextFileEnc(m, cmd);
-    EXPECT_EQ(cmd, "my.docs\\letter.txt");  // no errors, no report
-    ASSERT_TRUE(fs::exists("my.enc"));  // the first dot counts, even in a folder name
+    EXPECT_EQ(cmd, "my.docs\\letter.txt");                // no errors, no report
+    ASSERT_TRUE(fs::exists("my.enc"));                    // the first dot counts, even in a folder name
     EXPECT_EQ(fs::file_size("my.enc"), text.size() - 4);  // the four line feeds
     cmd = "my.enc";
     VrkTextFileDec(m, cmd);

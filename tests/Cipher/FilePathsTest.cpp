@@ -61,8 +61,12 @@ TEST_P(FilesOnEachPath, TextFilesMatchTheLiteralAlgorithm) {
     const std::string alphabet = reference::textAlphabet();
     while (plain.size() < 30000) {
         const int kind = static_cast<int>(rng() % 100);
-        plain += kind == 0 ? '\t' : kind == 1 ? '\0' : kind == 2 ? '\x1a' : kind == 3 ? '\xff'
-                 : kind < 8 ? '\n' : alphabet[rng() % alphabet.size()];
+        plain += kind == 0   ? '\t'
+                 : kind == 1 ? '\0'
+                 : kind == 2 ? '\x1a'
+                 : kind == 3 ? '\xff'
+                 : kind < 8  ? '\n'
+                             : alphabet[rng() % alphabet.size()];
         if (kind >= 8 && kind < 11) plain += "\r\n";
     }
     std::string kept;

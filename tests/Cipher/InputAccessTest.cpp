@@ -45,7 +45,8 @@ protected:
         ::close(report[1]);
         std::string text;
         char buffer[512];
-        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
         ::close(report[0]);
         int status = 0;
         ::waitpid(child, &status, 0);

@@ -70,7 +70,8 @@ TEST_F(KeySetup, MatchesTheLiteralAlgorithmInBothModes) {
                 EXPECT_EQ(m.WheelDirection[p], ref.direction[p]);
             }
             EXPECT_EQ(numbersOf(text ? "k4.txt" : "k4.bin"), std::vector<int>(ref.step.begin() + 1, ref.step.end()));
-            EXPECT_EQ(numbersOf(text ? "k5.txt" : "k5.bin"), std::vector<int>(ref.expansion.begin(), ref.expansion.end()));
+            EXPECT_EQ(numbersOf(text ? "k5.txt" : "k5.bin"),
+                      std::vector<int>(ref.expansion.begin(), ref.expansion.end()));
             EXPECT_EQ(numbersOf("k6.dat"), std::vector<int>(ref.scramble.begin(), ref.scramble.end()));
             EXPECT_EQ(numbersOf(text ? "k2.txt" : "k2.bin"), (std::vector<int>{20, 2}));
             for (int x = 1; x <= kMasterTableSize; ++x) ASSERT_EQ(m.MasterTable[x], ref.master[x]) << "entry " << x;

@@ -258,12 +258,12 @@ TEST_F(Links, FailuresComeBeforeAnyChange) {
     }
 }
 
-
 // A replacement is a rename from the working folder: a document on another file system is
 // refused before any work, not after it.
 TEST_F(Links, ReplacingADocumentOnAnotherFileSystemIsRefusedFirst) {
     const fs::path elsewhere = "/dev/shm";
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (::stat(".", &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system at " << elsewhere;
     test::setUpBothKeys(m, kKey);

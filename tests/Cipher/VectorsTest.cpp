@@ -31,7 +31,7 @@ struct Call {
     std::string op;
     std::string argument;  // "-" for none
     int32_t status = 0;
-    std::string value;     // "-" for none
+    std::string value;  // "-" for none
 };
 
 struct Case {
@@ -45,7 +45,8 @@ struct Case {
 std::string fromHex(const std::string& text) {
     if (text == "\"\"") return {};
     std::string bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
     return bytes;
 }
 

@@ -45,8 +45,7 @@ template <typename Step>
 void tolerateVbError(Step step) {
     try {
         step();
-    } catch (const platform::VbError&) {
-    }
+    } catch (const platform::VbError&) {}
 }
 
 // Takes the next piece of the input: a two-byte length, then that many bytes (or what is left).

@@ -11,8 +11,10 @@ using namespace varkel;
 namespace {
 
 // The files a piece of the input becomes, in order; the first byte chooses the mode.
-constexpr std::array<const char*, 7> kBinaryFiles = {"k1.bcr", "k1.brs", "k2.bin", "k3.bin", "k4.bin", "k5.bin", "k6.dat"};
-constexpr std::array<const char*, 7> kTextFiles = {"k1.tcr", "k1.trs", "k2.txt", "k3.txt", "k4.txt", "k5.txt", "k6.dat"};
+constexpr std::array<const char*, 7> kBinaryFiles = {"k1.bcr", "k1.brs", "k2.bin", "k3.bin",
+                                                     "k4.bin", "k5.bin", "k6.dat"};
+constexpr std::array<const char*, 7> kTextFiles = {"k1.tcr", "k1.trs", "k2.txt", "k3.txt",
+                                                   "k4.txt", "k5.txt", "k6.dat"};
 
 void run(cipher::ModuleState& m, void (*op)(cipher::ModuleState&, std::string&), const char* cmd) {
     std::string c = cmd;

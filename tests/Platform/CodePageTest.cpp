@@ -12,7 +12,9 @@ TEST(CodePage, EveryByteSurvivesTheWayThroughUnicode) {
     EXPECT_EQ(cp1252ToUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
     EXPECT_EQ(cp1252ToUtf8("\xE9"), "\xC3\xA9");      // e acute
     EXPECT_EQ(utf8ToCp1252("\xE4\xB8\xAD"), "?");     // no single-byte form
-    EXPECT_EQ(utf8ToCp1252("a\xFF" "b"), "a?b");      // malformed input
+    EXPECT_EQ(utf8ToCp1252("a\xFF"
+                           "b"),
+              "a?b");  // malformed input
 }
 
 TEST(CodePage, CaseFoldingCoversTheUpperHalf) {

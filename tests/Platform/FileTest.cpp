@@ -182,7 +182,6 @@ TEST_F(Files, AnExclusiveCreateSucceedsOnlyForTheFirstCaller) {
     EXPECT_EQ(readBytes("Guard.lck"), "first");
 }
 
-
 // A file replacing a document of a shared folder: the people who could open the document can
 // open its replacement.
 struct Attributes {
@@ -203,7 +202,10 @@ TEST_F(Files, AReplacedFileKeepsTheGroupAndModeOfTheFileItReplaces) {
     writeBytes("doc.txt", "old");
     ASSERT_EQ(::chown("doc.txt", static_cast<uid_t>(-1), otherGroup()), 0);
     ASSERT_EQ(::chmod("doc.txt", 0640), 0);
-    { File scratch("doc.new", OpenMode::Output, {.ownerOnly = true}); scratch.append("new"); }
+    {
+        File scratch("doc.new", OpenMode::Output, {.ownerOnly = true});
+        scratch.append("new");
+    }
     replaceKeepingAttributes("doc.new", "DOC.TXT");
     EXPECT_EQ(readBytes("doc.txt"), "new");
     EXPECT_FALSE(fs::exists("doc.new"));
@@ -254,9 +256,9 @@ TEST_F(Files, OnlyAnOrdinaryFileExists) {
     fs::create_symlink("plain.dat", "link.dat");
     fs::create_symlink("gone.dat", "broken.dat");
     ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
-    const std::pair<const char*, bool> cases[] = {{"plain.dat", true},   {"PLAIN.DAT", true}, {"link.dat", true},
-                                                  {"missing.dat", false}, {"folder", false},   {"broken.dat", false},
-                                                  {"pipe.dat", false},    {"missing\\x.dat", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"plain.dat", true}, {"PLAIN.DAT", true},   {"link.dat", true},  {"missing.dat", false},
+        {"folder", false},   {"broken.dat", false}, {"pipe.dat", false}, {"missing\\x.dat", false}};
     for (const auto& [name, exists] : cases) EXPECT_EQ(fileExists(name), exists) << name;
 }
 

@@ -26,7 +26,10 @@ TEST_F(LinksAndKinds, AReplacedLinkStaysALinkAndItsTargetChanges) {
     writeBytes("real/doc.txt", "old");
     ASSERT_EQ(::chmod("real/doc.txt", 0640), 0);
     fs::create_symlink("real/doc.txt", "doc.txt");
-    { File scratch("doc.new", OpenMode::Output, {.ownerOnly = true}); scratch.append("new"); }
+    {
+        File scratch("doc.new", OpenMode::Output, {.ownerOnly = true});
+        scratch.append("new");
+    }
     replaceKeepingAttributes("doc.new", "doc.txt");
     EXPECT_TRUE(fs::is_symlink("doc.txt"));
     EXPECT_EQ(readBytes("real/doc.txt"), "new");
@@ -87,13 +90,12 @@ TEST_F(LinksAndKinds, KindsOfNames) {
     fs::create_symlink("none", "dangling");
     ASSERT_EQ(::mkfifo("fifo", 0600), 0);
     const std::pair<const char*, FileKind> cases[] = {
-        {"missing", FileKind::Missing},  {"file", FileKind::Regular}, {"FILE", FileKind::Regular},
+        {"missing", FileKind::Missing},    {"file", FileKind::Regular}, {"FILE", FileKind::Regular},
         {"link", FileKind::LinkToRegular}, {"folder", FileKind::Other}, {"folder-link", FileKind::Other},
-        {"dangling", FileKind::Other},   {"fifo", FileKind::Other},   {"C:\\dev\\null", FileKind::Other},
+        {"dangling", FileKind::Other},     {"fifo", FileKind::Other},   {"C:\\dev\\null", FileKind::Other},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(fileKind(name), kind) << name;
 }
-
 
 }  // namespace
 }  // namespace varkel::platform

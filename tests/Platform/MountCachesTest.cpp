@@ -91,12 +91,13 @@ struct Ace {
 };
 std::string descriptor(const std::string& group, const std::vector<Ace>& aces, bool withList = true) {
     std::string list;
-    for (const Ace& a : aces) list += char(a.type) + std::string(1, char(a.flags)) + le(8 + a.sid.size(), 2) + le(a.mask, 4) + a.sid;
+    for (const Ace& a : aces)
+        list += char(a.type) + std::string(1, char(a.flags)) + le(8 + a.sid.size(), 2) + le(a.mask, 4) + a.sid;
     list = std::string{2, 0} + le(8 + list.size(), 2) + le(aces.size(), 2) + std::string(2, '\0') + list;
     const std::string owner = sid(22, {1, 1001});
     const size_t ownerAt = 20, groupAt = ownerAt + owner.size(), listAt = groupAt + group.size();
-    return std::string{1, 0, 4, char(0x80)} + le(ownerAt, 4) + le(groupAt, 4) + le(0, 4) + le(withList ? listAt : 0, 4) +
-           owner + group + (withList ? list : "");
+    return std::string{1, 0, 4, char(0x80)} + le(ownerAt, 4) + le(groupAt, 4) + le(0, 4) +
+           le(withList ? listAt : 0, 4) + owner + group + (withList ? list : "");
 }
 
 TEST(MountCaches, TheGroupsAccessIsReadFromTheServersDescriptor) {
@@ -109,8 +110,8 @@ TEST(MountCaches, TheGroupsAccessIsReadFromTheServersDescriptor) {
         std::string sd;
         bool reads, writes;
     } cases[] = {
-        {"read and write", descriptor(group, {{0, 0, 0x1f01ff, sid(22, {1, 1001})}, {0, 0, rw, group}, {0, 0, 0, everyone}}),
-         true, true},
+        {"read and write",
+         descriptor(group, {{0, 0, 0x1f01ff, sid(22, {1, 1001})}, {0, 0, rw, group}, {0, 0, 0, everyone}}), true, true},
         {"read only", descriptor(group, {{0, 0, r, group}}), true, false},
         {"nothing for the group", descriptor(group, {{0, 0, rw, sid(22, {1, 1001})}}), false, false},
         {"only another group", descriptor(group, {{0, 0, rw, other}}), false, false},

@@ -10,8 +10,8 @@ TEST(Numbers, LeadingNumberOfAText) {
     const struct {
         const char* text;
         double value;
-    } cases[] = {{"42", 42}, {"  7abc", 7}, {"abc", 0}, {"", 0}, {"-3.5x", -3.5}, {"1e3", 1000},
-                 {" 18", 18}, {"2.5", 2.5}, {"2024.bin", 2024}, {"+", 0}, {"12 34", 12}};
+    } cases[] = {{"42", 42},  {"  7abc", 7}, {"abc", 0},         {"", 0},  {"-3.5x", -3.5}, {"1e3", 1000},
+                 {" 18", 18}, {"2.5", 2.5},  {"2024.bin", 2024}, {"+", 0}, {"12 34", 12}};
     for (const auto& c : cases) EXPECT_EQ(val(c.text), c.value) << c.text;
 }
 

@@ -60,8 +60,8 @@ TEST_F(Processes, CommandLinesSplitAsWindowsSplitsThem) {
 TEST_F(Processes, ANameThatIsNoProgramIsFileNotFound) {
     script(root() / "plain", "exit 0");
     ::chmod((root() / "plain").c_str(), 0644);
-    for (const std::string& line : {windowsPath(root() / "missing") + " a", windowsPath(root() / "plain"),
-                                   windowsPath(root()) + " x"}) {
+    for (const std::string& line :
+         {windowsPath(root() / "missing") + " a", windowsPath(root() / "plain"), windowsPath(root()) + " x"}) {
         try {
             parseCommandLine(line);
             ADD_FAILURE() << line;
@@ -104,8 +104,8 @@ bool eventually(const std::function<bool()>& done) {
 TEST_F(Processes, ATreeCountsBackgroundChildrenLeftByAProgramThatEnded) {
     adoptOrphans();
     const fs::path child = root() / "child.pid";
-    script(root() / "starter", "(sleep 1; echo done > '" + (root() / "late").string() + "') &\necho $! > '" +
-                                   child.string() + "'\nexit 0");
+    script(root() / "starter",
+           "(sleep 1; echo done > '" + (root() / "late").string() + "') &\necho $! > '" + child.string() + "'\nexit 0");
     const int32_t foreign = startProcess("sleep 30");  // started before: no member of the tree
     ProcessTree tree;
     const int32_t pid = tree.start(windowsPath(root() / "starter"));

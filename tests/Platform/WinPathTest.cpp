@@ -88,8 +88,9 @@ TEST_F(WinPath, EverySpellingOfAFileGivesOneCanonicalName) {
     fs::create_symlink(share_ / "Docs" / "s.txt", share_ / "Links" / "link.txt");
     fs::create_symlink(share_ / "Docs", root() / "outside-link");
     const std::string onHost = "C:" + share_.string() + "/Docs/s.txt";  // drive C: reaches the share too
-    for (const std::string& spelling : std::vector<std::string>{"N:\\Docs\\s.txt", "n:\\docs\\S.TXT", "n:/DOCS/./x/../s.TXT", onHost, "N:\\Links\\link.txt",
-          windowsPath(root() / "outside-link" / "s.txt")}) {
+    for (const std::string& spelling :
+         std::vector<std::string>{"N:\\Docs\\s.txt", "n:\\docs\\S.TXT", "n:/DOCS/./x/../s.TXT", onHost,
+                                  "N:\\Links\\link.txt", windowsPath(root() / "outside-link" / "s.txt")}) {
         const CanonicalPath c = canonicalPath(spelling, "N:\\");
         EXPECT_EQ(c.path, "N:\\Docs\\s.txt") << spelling;
         EXPECT_TRUE(c.inside) << spelling;

@@ -60,8 +60,9 @@ protected:
     // Launchers on machine A, one after another on doc0 and doc1, until `stop` appears.
     pid_t startLaunchersOnA(const fs::path& stop) {
         const fs::path loop = local() / "launchers.sh";
-        writeBytes(loop, "#!/bin/sh\ncd \"$1\" || exit 2\ni=0\nwhile [ ! -e \"$4\" ]; do\n  i=$((i + 1))\n"
-                         "  \"$2\" \"$3\" \"N:\\\\Docs\\\\doc$((i % 2)).txt\" || exit 1\ndone\n");
+        writeBytes(loop,
+                   "#!/bin/sh\ncd \"$1\" || exit 2\ni=0\nwhile [ ! -e \"$4\" ]; do\n  i=$((i + 1))\n"
+                   "  \"$2\" \"$3\" \"N:\\\\Docs\\\\doc$((i % 2)).txt\" || exit 1\ndone\n");
         ::chmod(loop.c_str(), 0755);
         writeBytes(local() / "next-edit", " edit");
         writeBytes(local() / "slow", "");  // holds each document a while, so the conversion meets locks
@@ -101,8 +102,10 @@ TEST_F(ConsoleOnShare, EveryDocumentDecryptsUnderTheCurrentKeyWhileLaunchersWork
 
     const admin::FolderPlan plan = admin::planFolder("N:\\New\\", "N:\\", shared::readLines("N:\\Files.dat"));
     ASSERT_EQ(plan.toEncrypt.size(), static_cast<size_t>(kNewDocuments));
-    EXPECT_EQ(admin::runEncryption(library_, *admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt)),
-              static_cast<size_t>(kNewDocuments));
+    const admin::EncryptionResult encrypted =
+        admin::runEncryption(library_, *admin::beginEncryption(library_, "N:\\", kShareKey, plan.toEncrypt));
+    EXPECT_EQ(encrypted.encrypted, static_cast<size_t>(kNewDocuments));
+    EXPECT_EQ(encrypted.failed, std::vector<std::string>{});
 
     std::optional<admin::ConversionJournal> journal = beginConversionBetweenCycles();
     ASSERT_TRUE(journal.has_value()) << "the launchers never let the conversion start";
@@ -113,7 +116,8 @@ TEST_F(ConsoleOnShare, EveryDocumentDecryptsUnderTheCurrentKeyWhileLaunchersWork
     // The launchers go on under the new key for a while.
     const int editsAtConversion = editsOf("doc0.txt") + editsOf("doc1.txt");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (editsOf("doc0.txt") + editsOf("doc1.txt") < editsAtConversion + 2 && std::chrono::steady_clock::now() < until)
+    while (editsOf("doc0.txt") + editsOf("doc1.txt") < editsAtConversion + 2 &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     writeBytes(stop, "");
     EXPECT_EQ(waitForExit(launchers), 0) << readBytes(local() / "launchers.err");
@@ -170,7 +174,8 @@ TEST_F(ConsoleOnShare, AConsoleKilledPartWayIsFinishedByItsNextStart) {
     ASSERT_TRUE(killedAtStep(60, [this](auto afterStep) {
         admin::ConversionHooks hooks;
         hooks.afterStep = afterStep;
-        admin::runConversion(library_, *admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false).journal, hooks);
+        admin::runConversion(library_, *admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false).journal,
+                             hooks);
     }));
     auto conversion = admin::findInterruptedConversion(library_);
     ASSERT_TRUE(conversion.has_value());

@@ -34,7 +34,8 @@ protected:
     // The share holds no lock, guard, list scratch file or copy-back left-over.
     void expectNothingLeftOnTheShare() {
         EXPECT_EQ(readBytes(server() / "Locked.dat"), "");
-        for (const char* name : {shared::ListGuard::kFileName, "temp.dat"}) EXPECT_FALSE(fs::exists(server() / name)) << name;
+        for (const char* name : {shared::ListGuard::kFileName, "temp.dat"})
+            EXPECT_FALSE(fs::exists(server() / name)) << name;
         for (const auto& entry : fs::directory_iterator(server() / "Docs"))
             EXPECT_EQ(entry.path().filename(), "report.txt") << "left in the share";
     }

@@ -62,8 +62,7 @@ protected:
     }
     void expectRefusedOnB() {
         const Run refused = runLauncher(machine(1), kReport, " too early");
-        EXPECT_NE(refused.said.find(std::string("message: ") + user::kInUseMessage), std::string::npos)
-            << refused.said;
+        EXPECT_NE(refused.said.find(std::string("message: ") + user::kInUseMessage), std::string::npos) << refused.said;
     }
     void mountAAgain() {
         ASSERT_EQ(std::system(shareVariable("A_REMOUNT").c_str()), 0);

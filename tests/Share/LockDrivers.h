@@ -38,8 +38,7 @@ protected:
 
     // Waits for the drivers (a driver that hangs is a failure) and adds up their reports; a
     // driver that ended without one counts as unfinished.
-    DriverTotals collect(const StartedDrivers& started,
-                         std::chrono::seconds limit = std::chrono::seconds(240)) const {
+    DriverTotals collect(const StartedDrivers& started, std::chrono::seconds limit = std::chrono::seconds(240)) const {
         EXPECT_TRUE(waitFor(started.pids, limit)) << "a launcher hung";
         DriverTotals totals;
         for (int id : started.ids) {

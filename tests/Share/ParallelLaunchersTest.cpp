@@ -32,10 +32,11 @@ TEST_F(ParallelLaunchers, NeverShareADocumentNorLoseALineOnBothMounts) {
     const DriverTotals t =
         collect(startDrivers(cycles, machines(), kPerMachine), std::chrono::seconds(240 + (smb() ? 40 : 0) * cycles));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("share (%s): 2 machines x %d launchers x %d cycles on %d documents in %.1f s: %d grants, "
-                "%d double grants, %d lock lines lost, %d launchers failed\n",
-                shareVariable("CACHE").c_str(), kPerMachine, cycles, kDocuments, seconds, t.grants, t.doubles,
-                t.lost, t.unfinished);
+    std::printf(
+        "share (%s): 2 machines x %d launchers x %d cycles on %d documents in %.1f s: %d grants, "
+        "%d double grants, %d lock lines lost, %d launchers failed\n",
+        shareVariable("CACHE").c_str(), kPerMachine, cycles, kDocuments, seconds, t.grants, t.doubles, t.lost,
+        t.unfinished);
     EXPECT_EQ(t.unfinished, 0) << "see the launchers' messages above";
     EXPECT_GT(t.grants, 0);
     EXPECT_EQ(t.doubles, 0);
@@ -49,7 +50,8 @@ TEST_F(ParallelLaunchers, NeverShareADocumentNorLoseALineOnBothMounts) {
     EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), kDocuments);
     for (const auto& entry : fs::directory_iterator(server())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Locked.dat" || name == "Files.dat" || name.starts_with("report")) << "left behind: " << name;
+        EXPECT_TRUE(name == "Locked.dat" || name == "Files.dat" || name.starts_with("report"))
+            << "left behind: " << name;
     }
 }
 
@@ -79,7 +81,8 @@ TEST_F(ParallelLaunchers, AGuardLeftByAKilledLauncherOfTheOtherMachineIsBroken) 
     if (smb())
         EXPECT_LT(waited, shared::GuardTimes{}.stale) << "the killed holder's guard was waited out";
     else
-        EXPECT_GE(waited, shared::GuardTimes{}.stale - std::chrono::seconds(2)) << "a live-looking guard was broken early";
+        EXPECT_GE(waited, shared::GuardTimes{}.stale - std::chrono::seconds(2))
+            << "a live-looking guard was broken early";
     EXPECT_FALSE(fs::exists(guard));
     EXPECT_EQ(readBytes(server() / "Locked.dat"), "");
 }

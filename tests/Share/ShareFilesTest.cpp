@@ -65,7 +65,8 @@ TEST_F(ShareFiles, ExactlyOneOfTwoMachinesWinsAnExclusiveCreate) {
         EXPECT_EQ(wins[r], 1) << "round " << r;
         EXPECT_TRUE(holder == "A" || holder == "B") << "round " << r << ": " << holder;
     }
-    if (unclaimed > 0) std::printf("%d of %d rounds made a file that neither client was told it made\n", unclaimed, kRounds);
+    if (unclaimed > 0)
+        std::printf("%d of %d rounds made a file that neither client was told it made\n", unclaimed, kRounds);
     EXPECT_LE(unclaimed, 2);
 }
 

@@ -30,9 +30,11 @@ protected:
         // and notes the file's name in edits.log there; with a file "slow" there it takes its
         // time before the edit, with "linger" after it (its process id in app.pid).
         const auto editor = local_ / "edit.sh";
-        writeBytes(editor, "#!/bin/sh\n[ \"$#\" -eq 1 ] || exit 3\nhere=$(dirname \"$0\")\n"
-                           "[ -e \"$here/slow\" ] && sleep 0.3\ncat \"$here/next-edit\" >> \"$1\"\nbasename \"$1\" >> \"$here/edits.log\"\n"
-                           "[ -e \"$here/linger\" ] && echo $$ > \"$here/app.pid\" && sleep 2\nexit 0\n");
+        writeBytes(editor,
+                   "#!/bin/sh\n[ \"$#\" -eq 1 ] || exit 3\nhere=$(dirname \"$0\")\n"
+                   "[ -e \"$here/slow\" ] && sleep 0.3\ncat \"$here/next-edit\" >> \"$1\"\nbasename \"$1\" >> "
+                   "\"$here/edits.log\"\n"
+                   "[ -e \"$here/linger\" ] && echo $$ > \"$here/app.pid\" && sleep 2\nexit 0\n");
         ::chmod(editor.c_str(), 0755);
         writeBytes(server() / "apps.dat", "Edit:" + platform::windowsPath(editor) + "\r\n");
         for (const ShareMachine& m : machines()) {
@@ -133,7 +135,8 @@ private:
         SdkObject sdk;
         std::string keyArg = key;
         EXPECT_EQ(sdk->VrkGenBinaryKeys(keyArg), 0);
-        EXPECT_EQ(op == "VrkBinaryFileEnc" ? sdk->VrkBinaryFileEnc(arg) : sdk->VrkBinaryFileDec(arg), 0) << op << " " << arg;
+        EXPECT_EQ(op == "VrkBinaryFileEnc" ? sdk->VrkBinaryFileEnc(arg) : sdk->VrkBinaryFileDec(arg), 0)
+            << op << " " << arg;
         std::filesystem::current_path(previous_);
     }
 

@@ -76,8 +76,8 @@ protected:
     // safe. Tests that need fresh contents run on the other mounts (VARKEL_SHARE_STALE=1 runs
     // them on cached ones too, to show it).
     bool staleContents() const { return cached() && shareVariable("STALE") != "1"; }
-#define VARKEL_NEEDS_FRESH_CONTENTS()                                                               \
-    if (staleContents())                                                                            \
+#define VARKEL_NEEDS_FRESH_CONTENTS()                                                                   \
+    if (staleContents())                                                                                \
     GTEST_SKIP() << "this client's caches serve stale file contents; the lists need its mount options " \
                     "dir_cache=no,attr_timeout=0,entry_timeout=0,negative_timeout=0"
 

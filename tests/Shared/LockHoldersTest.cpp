@@ -35,8 +35,8 @@ TEST_F(Holders, ALockRecordsItsHolderAndTheUnlockRemovesIt) {
     EXPECT_EQ(holders[0].pid, platform::currentProcessId());
     EXPECT_EQ(holders[0].began, holders[0].beat);
     // On a local folder the network folder's clock is this machine's.
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_LE(std::abs(holders[0].began - now), 2);
     // Locked.dat keeps its format.
     EXPECT_EQ(readBytes(work() / "Locked.dat"), "N:\\Docs\\a.txt\r\nN:\\Docs\\b.txt\r\n");
@@ -99,23 +99,22 @@ TEST_P(Judged, EachLockShowsItsHolderAgeAndWhetherItIsStale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, Judged,
-    ::testing::Values(
-        HolderCase{"NoRecord", "", 1000, false, "holder unknown"},
-        HolderCase{"UnreadableRecord", "N:\\Docs\\a.txt,ann\r\n\"N:\\Docs\\a.txt\",ann,h,x,1,1\r\n", 1000, false,
-                   "holder unknown"},
-        HolderCase{"LiveHereAndFresh", "\"N:\\Docs\\a.txt\",ANN,$ME,$LIVE,1000,1700\r\n", 1000 + 12 * 60 + 5, false,
-                   "ANN on $ME, 12 min"},
-        HolderCase{"GoneFromThisHost", "\"N:\\Docs\\a.txt\",ANN,$ME,$DEAD,1000,1000\r\n", 1010, true,
-                   "ANN on $ME, under a minute, stale"},
-        HolderCase{"OtherHostBeating", "\"N:\\Docs\\a.txt\",BOB,far,1,1000,4000\r\n", 4100, false,
-                   "BOB on far, 51 min"},
-        HolderCase{"OtherHostSilent", "\"N:\\Docs\\a.txt\",BOB,far,1,1000,1000\r\n", 1000 + 181, true,
-                   "BOB on far, 3 min, stale"},
-        HolderCase{"OtherCaseIsAnotherLock", "\"N:\\DOCS\\A.TXT\",BOB,far,1,1000,1000\r\n", 1000, false,
-                   "holder unknown"},
-        HolderCase{"TheLatestRecordCounts",
-                   "\"N:\\Docs\\a.txt\",OLD,far,1,10,10\r\n\"N:\\Docs\\a.txt\",NEW,far,2,1000,1000\r\n", 1000, false,
-                   "NEW on far, under a minute"}),
+    ::testing::Values(HolderCase{"NoRecord", "", 1000, false, "holder unknown"},
+                      HolderCase{"UnreadableRecord", "N:\\Docs\\a.txt,ann\r\n\"N:\\Docs\\a.txt\",ann,h,x,1,1\r\n", 1000,
+                                 false, "holder unknown"},
+                      HolderCase{"LiveHereAndFresh", "\"N:\\Docs\\a.txt\",ANN,$ME,$LIVE,1000,1700\r\n",
+                                 1000 + 12 * 60 + 5, false, "ANN on $ME, 12 min"},
+                      HolderCase{"GoneFromThisHost", "\"N:\\Docs\\a.txt\",ANN,$ME,$DEAD,1000,1000\r\n", 1010, true,
+                                 "ANN on $ME, under a minute, stale"},
+                      HolderCase{"OtherHostBeating", "\"N:\\Docs\\a.txt\",BOB,far,1,1000,4000\r\n", 4100, false,
+                                 "BOB on far, 51 min"},
+                      HolderCase{"OtherHostSilent", "\"N:\\Docs\\a.txt\",BOB,far,1,1000,1000\r\n", 1000 + 181, true,
+                                 "BOB on far, 3 min, stale"},
+                      HolderCase{"OtherCaseIsAnotherLock", "\"N:\\DOCS\\A.TXT\",BOB,far,1,1000,1000\r\n", 1000, false,
+                                 "holder unknown"},
+                      HolderCase{"TheLatestRecordCounts",
+                                 "\"N:\\Docs\\a.txt\",OLD,far,1,10,10\r\n\"N:\\Docs\\a.txt\",NEW,far,2,1000,1000\r\n",
+                                 1000, false, "NEW on far, under a minute"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

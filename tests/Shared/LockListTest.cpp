@@ -2,9 +2,9 @@
 #include "LockHolders.h"
 #include "LockList.h"
 #include "Process.h"
-#include "WinPath.h"
 #include "TestSupport.h"
 #include "VbError.h"
+#include "WinPath.h"
 
 #include <algorithm>
 #include <csignal>
@@ -43,7 +43,10 @@ TEST_F(LockList, TheLockTestIgnoresCaseAndARefusalChangesNothing) {
 
 TEST_F(LockList, AnEmptyOrMissingListIsWrittenAnew) {
     for (const bool missing : {true, false}) {
-        if (missing) fs::remove("Locked.dat"); else writeBytes("Locked.dat", "");
+        if (missing)
+            fs::remove("Locked.dat");
+        else
+            writeBytes("Locked.dat", "");
         EXPECT_EQ(lockDocument(net, "Z:\\a.doc"), LockResult::Granted);
         EXPECT_EQ(readBytes("Locked.dat"), "Z:\\a.doc\r\n");
     }
@@ -131,18 +134,17 @@ TEST_F(LockList, TheGuardIsReleasedAndAnAbandonedOneIsBroken) {
     const std::string host = platform::hostName();
     // A child that has ended (and been reaped) leaves its id unused for a while.
     const int32_t gone = platform::startProcess("true");
-    while (platform::processRunning(gone)) {
-    }
+    while (platform::processRunning(gone)) {}
     using std::chrono::seconds;
     struct Case {
         std::string owner;
         seconds age;  // how long the guard has stood, on the folder's clock
         bool stale;
     } cases[] = {
-        {guardOwnerLine(host, gone, now), seconds(0), true},                // its process is gone
-        {guardOwnerLine(host, ::getppid(), now), seconds(60), false},      // alive here: never broken
-        {guardOwnerLine(host, ::getpid(), now), seconds(60), true},        // a leftover with our id
-        {guardOwnerLine("elsewhere", gone, now), seconds(60), true},       // silent past the limit
+        {guardOwnerLine(host, gone, now), seconds(0), true},           // its process is gone
+        {guardOwnerLine(host, ::getppid(), now), seconds(60), false},  // alive here: never broken
+        {guardOwnerLine(host, ::getpid(), now), seconds(60), true},    // a leftover with our id
+        {guardOwnerLine("elsewhere", gone, now), seconds(60), true},   // silent past the limit
         {guardOwnerLine("elsewhere", gone, now), seconds(0), false},
         // Another machine's clock ten minutes off either way says nothing about the guard's age.
         {guardOwnerLine("elsewhere", gone, now - tenMinutes), seconds(0), false},
@@ -181,8 +183,7 @@ TEST_F(LockList, OnlyTheGuardFoundAbandonedIsBrokenAndBreakersTakeTurns) {
     const std::string abandoned = guardOwnerLine("elsewhere", 4242, Clock::now());
     const std::string live = guardOwnerLine(platform::hostName(), ::getppid(), Clock::now());
     const int32_t gone = platform::startProcess("true");
-    while (platform::processRunning(gone)) {
-    }
+    while (platform::processRunning(gone)) {}
     const std::string breaker = std::string(ListGuard::kFileName) + ListGuard::kBreakerSuffix;
     struct Case {
         const char* what;
@@ -196,8 +197,8 @@ TEST_F(LockList, OnlyTheGuardFoundAbandonedIsBrokenAndBreakersTakeTurns) {
         {"a live guard in its place", live, "", false, true, false},
         {"no guard any more", "", "", false, false, false},
         {"another breaker at work", abandoned, live, false, true, true},
-        {"a breaker that died at work", abandoned, guardOwnerLine(platform::hostName(), gone, Clock::now()), false, true,
-         false},
+        {"a breaker that died at work", abandoned, guardOwnerLine(platform::hostName(), gone, Clock::now()), false,
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,13 +317,14 @@ TEST_F(LockList, LaunchersGoOnWhenTheHolderOfTheGuardIsKilled) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<int32_t> pids;
     for (int p = 0; p < kDrivers; ++p)
-        pids.push_back(platform::startProcess(platform::windowsPath(LOCK_DRIVER) + " " + net + " " + std::to_string(p) +
-                                              " 10 3"));
+        pids.push_back(
+            platform::startProcess(platform::windowsPath(LOCK_DRIVER) + " " + net + " " + std::to_string(p) + " 10 3"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(holder, SIGKILL);
     for (int32_t pid : pids)
         while (platform::processRunning(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, GuardTimes{}.stale) << "the killed holder's guard was waited out";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, GuardTimes{}.stale)
+        << "the killed holder's guard was waited out";
     int grants = 0;
     for (int p = 0; p < kDrivers; ++p) {
         std::istringstream report(readBytes(work() / ("report" + std::to_string(p) + ".txt")));
@@ -357,8 +359,8 @@ TEST_P(Parallel, LaunchersNeverShareADocumentNorLoseALine) {
     for (int k = 0; k < kDocuments; ++k) writeBytes(work() / "Docs" / ("doc" + std::to_string(k) + ".txt"), "x");
     std::vector<int32_t> pids;
     for (int p = 0; p < kProcesses; ++p)
-        pids.push_back(platform::startProcess(platform::windowsPath(LOCK_DRIVER) + " " + net + " " + std::to_string(p) + " " +
-                                              std::to_string(kCycles) + " " + std::to_string(kDocuments) +
+        pids.push_back(platform::startProcess(platform::windowsPath(LOCK_DRIVER) + " " + net + " " + std::to_string(p) +
+                                              " " + std::to_string(kCycles) + " " + std::to_string(kDocuments) +
                                               (GetParam().spellings ? " spellings" : "")));
     for (int32_t pid : pids)
         while (platform::processRunning(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -372,8 +374,10 @@ TEST_P(Parallel, LaunchersNeverShareADocumentNorLoseALine) {
         doubles += d;
         lost += l;
     }
-    std::printf("parallel launchers (%s): %d processes x %d cycles on %d documents: %d grants, %d double grants, "
-                "%d lock lines lost\n", GetParam().name.c_str(), kProcesses, kCycles, kDocuments, grants, doubles, lost);
+    std::printf(
+        "parallel launchers (%s): %d processes x %d cycles on %d documents: %d grants, %d double grants, "
+        "%d lock lines lost\n",
+        GetParam().name.c_str(), kProcesses, kCycles, kDocuments, grants, doubles, lost);
     EXPECT_GT(grants, 0);
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(lost, 0);

@@ -15,13 +15,13 @@ std::string binaryAlphabet();
 // Everything a key set-up derives.
 struct KeyMaterial {
     std::string key18;
-    std::vector<int> schedule;              // entries 1..12320 (index 0 unused)
-    std::array<std::string, 21> wheels;     // 1..20
+    std::vector<int> schedule;           // entries 1..12320 (index 0 unused)
+    std::array<std::string, 21> wheels;  // 1..20
     std::array<int, 21> direction{};
     std::array<int, 21> param{};
     std::array<int, 21> step{};
-    std::array<int, 10> expansion{};        // k5 values
-    std::array<int, 10> scramble{};         // k6.dat values
+    std::array<int, 10> expansion{};  // k5 values
+    std::array<int, 10> scramble{};   // k6.dat values
     std::string seed;
     std::array<int64_t, 201> master{};
 };

@@ -41,9 +41,9 @@ inline void refuseSourceTree() {
 }
 
 // What the library leaves in its current folder.
-inline constexpr const char* kLibraryFiles[] = {"k1.bin", "k1.txt", "k1.bcr", "k1.brs", "k1.tcr", "k1.trs", "k2.bin",
-                                                "k2.txt", "k3.bin", "k3.txt", "k4.bin", "k4.txt", "k5.bin", "k5.txt",
-                                                "k6.dat", "Vrkdec.dat"};
+inline constexpr const char* kLibraryFiles[] = {"k1.bin", "k1.txt", "k1.bcr", "k1.brs",    "k1.tcr", "k1.trs",
+                                                "k2.bin", "k2.txt", "k3.bin", "k3.txt",    "k4.bin", "k4.txt",
+                                                "k5.bin", "k5.txt", "k6.dat", "Vrkdec.dat"};
 
 class SourceTreeGuard : public ::testing::EmptyTestEventListener, public ::testing::Environment {
 public:

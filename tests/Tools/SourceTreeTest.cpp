@@ -63,7 +63,8 @@ TEST_F(SourceTree, TheLibraryRunInsideItFailsTheTestNamingTheFolder) {
         const char* said;
     } cases[] = {
         {"a test goes there", work(), "the library ran in the source tree: "},
-        {"the program starts there", tree / "sub", "the tests must not run with the source tree as their current folder: "},
+        {"the program starts there", tree / "sub",
+         "the tests must not run with the source tree as their current folder: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

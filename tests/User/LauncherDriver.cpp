@@ -26,7 +26,9 @@ namespace {
 
 class PrintedDialogs : public varkel::shared::Dialogs {
 public:
-    void message(QWidget*, const QString& text) override { std::cerr << "message: " << text.toStdString() << std::endl; }
+    void message(QWidget*, const QString& text) override {
+        std::cerr << "message: " << text.toStdString() << std::endl;
+    }
     bool askNoByDefault(QWidget*, const QString& text, const QString&) override {
         std::cerr << "question: " << text.toStdString() << std::endl;
         return false;
@@ -49,7 +51,8 @@ int main(int argc, char* argv[]) {
     varkel::shared::Library library;
     LauncherContext context{library, dialogs};
     bool newDocument = false;
-    varkel::user::WaitTimes times{.poll = std::chrono::milliseconds(20), .settle = std::chrono::milliseconds(300),
+    varkel::user::WaitTimes times{.poll = std::chrono::milliseconds(20),
+                                  .settle = std::chrono::milliseconds(300),
                                   .handOff = std::chrono::milliseconds(4000)};
     for (int a = 2; a < argc; ++a) {
         if (std::strcmp(argv[a], "--new") == 0) newDocument = true;

@@ -22,7 +22,8 @@ const char* const kNoCurrentKey =
 const char* const kNewKeyNotDigits = "The selected key is not a string of digits.  Please select another key.";
 
 // Plans the folder and asks; the plan when the command is to go ahead.
-std::optional<FolderPlan> plannedAndConfirmed(const NetworkFolder& network, Prompts& prompts, const std::string& folder) {
+std::optional<FolderPlan> plannedAndConfirmed(const NetworkFolder& network, Prompts& prompts,
+                                              const std::string& folder) {
     // Compared with the lists as they are on disk now.
     const FolderPlan plan = planFolder(folder, network.path(), currentFiles(network),
                                        shared::presentEntries(network.file(shared::kLockedFile)));
@@ -30,7 +31,8 @@ std::optional<FolderPlan> plannedAndConfirmed(const NetworkFolder& network, Prom
         prompts.tell(nothingToEncryptMessage(folder, plan));
         return std::nullopt;
     }
-    const std::string question = "All the files in " + folder + " will be encrypted.  Are you sure you want to do this?";
+    const std::string question =
+        "All the files in " + folder + " will be encrypted.  Are you sure you want to do this?";
     if (!prompts.ask(question, "Encrypt Confirm", Prompts::Default::Yes)) return std::nullopt;
     return plan;
 }
@@ -44,7 +46,8 @@ std::optional<std::string> conversionRefusal(const NetworkFolder& network, Libra
     if (!shared::FilePresent(network.file(shared::kKeyFile))) return kNoCurrentKey;
     if (!isKeyString(*newKey)) return kNewKeyNotDigits;
     if (const auto pending = findInterruptedConversion(library))
-        return "A conversion to the key " + pending->newKey + " is not finished yet: documents still wait under the "
+        return "A conversion to the key " + pending->newKey +
+               " is not finished yet: documents still wait under the "
                "old key.  The console converts them when it starts; close it and start it again, and convert to "
                "another key once that is done.";
     return std::nullopt;

@@ -36,8 +36,7 @@ std::optional<int64_t> writtenAt(const std::string& file) {
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(platform::hostPath(file), ec);
     if (ec) return std::nullopt;
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::file_clock::to_sys(written).time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
         .count();
 }
 
@@ -150,7 +149,8 @@ std::unique_ptr<CommandGuard> CommandGuard::take(const std::string& networkPath,
     if (const std::optional<std::string> held = readGuard(state->file)) {
         const std::optional<CommandHolder> holder = parseCommandGuardLine(*held);
         // A line that cannot be read is taken for abandoned once it has stood a minute.
-        const CommandHolder judged = holder.value_or(CommandHolder{"someone", "another machine", 0, now, "", "a command"});
+        const CommandHolder judged =
+            holder.value_or(CommandHolder{"someone", "another machine", 0, now, "", "a command"});
         if (!abandoned(judged, state->file, now, times)) {
             busy = commandBusyMessage(judged, now);
             return nullptr;

@@ -54,8 +54,8 @@ std::optional<std::string> liveLocksQuestion(const NetworkFolder& network,
     }
     if (count == 0) return std::nullopt;
     return std::string(count == 1 ? "This document is" : "These documents are") +
-           " open in a launcher that is still running:" + live + "\r\n\r\nUnlocking " +
-           (count == 1 ? "it" : "them") + " lets a second user open " + (count == 1 ? "it" : "them") +
+           " open in a launcher that is still running:" + live + "\r\n\r\nUnlocking " + (count == 1 ? "it" : "them") +
+           " lets a second user open " + (count == 1 ? "it" : "them") +
            " and one user's changes will be lost.  Unlock anyway?";
 }
 
@@ -79,8 +79,7 @@ size_t documentsUnderOtherKey(const NetworkFolder& network, const std::string& k
 std::string keyChangeQuestion(size_t registered) {
     const bool one = registered == 1;
     return std::to_string(registered) + " encrypted document" + (one ? "" : "s") + " in Current Files " +
-           (one ? "is" : "are") +
-           " encrypted under the current key and cannot be opened under the new key until " +
+           (one ? "is" : "are") + " encrypted under the current key and cannot be opened under the new key until " +
            (one ? "it is" : "they are") +
            " converted with \"Convert Encrypted Files to New Key...\".  Are you sure you want to set the new key?";
 }

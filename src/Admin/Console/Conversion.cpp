@@ -30,13 +30,14 @@ namespace {
 
 const Journal kJournal(kJournalFile, "Convert.tmp", "Varkel key conversion");
 constexpr const char* kConvertedTag = "converted";
-constexpr const char* kKeyWrittenTag = "key";     // the new key is current
-constexpr const char* kListWrittenTag = "list";   // the dropped entries have left the list
+constexpr const char* kKeyWrittenTag = "key";    // the new key is current
+constexpr const char* kListWrittenTag = "list";  // the dropped entries have left the list
 
 bool onDriveC(const std::string& path) { return path.size() >= 2 && platform::toLower(path.substr(0, 2)) == "c:"; }
 
 bool insideFolder(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && platform::equalsIgnoreCase(std::string_view(path).substr(0, folder.size()), folder);
+    return path.size() > folder.size() &&
+           platform::equalsIgnoreCase(std::string_view(path).substr(0, folder.size()), folder);
 }
 
 // The entries a conversion would take up, before their documents are looked at.
@@ -65,7 +66,8 @@ void writeJournal(Library& library, const JournalState& state) {
         {"network", journal.networkPath},
         {"old", journal.oldKey},
         {"new", journal.newKey},
-        {"holder", state.holding.host + ' ' + std::to_string(state.holding.pid) + ' ' + std::to_string(state.holding.began)}};
+        {"holder",
+         state.holding.host + ' ' + std::to_string(state.holding.pid) + ' ' + std::to_string(state.holding.began)}};
     for (const auto& document : journal.documents) lines.emplace_back("document", document);
     for (const auto& entry : journal.dropped) lines.emplace_back("dropped", entry);
     for (const auto& entry : journal.duplicates) lines.emplace_back("duplicate", entry);
@@ -197,7 +199,8 @@ void sortEntries(ConversionJournal& journal, const std::vector<std::string>& lin
             }
         }
         const bool sameName = listedIn(journal.documents, entry);
-        const bool sameFile = identity && std::find(identities.begin(), identities.end(), *identity) != identities.end();
+        const bool sameFile =
+            identity && std::find(identities.begin(), identities.end(), *identity) != identities.end();
         if (sameName || sameFile) {
             journal.duplicates.push_back(entry);
             continue;
@@ -276,16 +279,26 @@ std::optional<JournalState> readJournal(Library& library) {
     ConversionJournal& journal = state.journal;
     std::vector<std::string> marks;
     for (const auto& [tag, value] : *lines) {
-        if (tag == "network") journal.networkPath = value;
-        else if (tag == "old") journal.oldKey = value;
-        else if (tag == "new") journal.newKey = value;
-        else if (tag == "document") journal.documents.push_back(value);
-        else if (tag == "dropped") journal.dropped.push_back(value);
-        else if (tag == "duplicate") journal.duplicates.push_back(value);
-        else if (tag == "gone") journal.gone.push_back(value);
-        else if (tag == kConvertedTag) marks.push_back(value);
-        else if (tag == kKeyWrittenTag) state.keyWritten = true;
-        else if (tag == kListWrittenTag) state.listWritten = true;
+        if (tag == "network")
+            journal.networkPath = value;
+        else if (tag == "old")
+            journal.oldKey = value;
+        else if (tag == "new")
+            journal.newKey = value;
+        else if (tag == "document")
+            journal.documents.push_back(value);
+        else if (tag == "dropped")
+            journal.dropped.push_back(value);
+        else if (tag == "duplicate")
+            journal.duplicates.push_back(value);
+        else if (tag == "gone")
+            journal.gone.push_back(value);
+        else if (tag == kConvertedTag)
+            marks.push_back(value);
+        else if (tag == kKeyWrittenTag)
+            state.keyWritten = true;
+        else if (tag == kListWrittenTag)
+            state.listWritten = true;
         else if (tag == "holder") {
             std::istringstream in(value);
             in >> state.holding.host >> state.holding.pid >> state.holding.began;
@@ -330,10 +343,10 @@ ConversionSurvey surveyConversion(const std::string& networkPath, bool allowDriv
 
 std::string lockedDocumentsMessage(const std::vector<std::string>& locked) {
     const bool one = locked.size() == 1;
-    std::string text = std::string(one ? "A document of the network folder is" : "Documents of the network folder are") +
-                       " in use, so the files cannot be converted to a new key now.  Please have " +
-                       (one ? "it" : "them") + " closed, or unlock " + (one ? "it" : "them") +
-                       " under Locked Files, and try again:";
+    std::string text =
+        std::string(one ? "A document of the network folder is" : "Documents of the network folder are") +
+        " in use, so the files cannot be converted to a new key now.  Please have " + (one ? "it" : "them") +
+        " closed, or unlock " + (one ? "it" : "them") + " under Locked Files, and try again:";
     for (const auto& document : locked) text += "\n" + document;
     return text;
 }
@@ -350,9 +363,9 @@ std::string conversionQuestion(const ConversionSurvey& survey, const std::string
 
 std::optional<std::string> conversionCannotStart(const std::string& networkPath, const std::string& oldKey,
                                                  const std::string& newKey) {
-    for (const auto& [name, role] : {std::pair{"Vrkdec.dat", "The library's list of decrypted files"},
-                                     std::pair{kPlainCopy, "The plain working copy"},
-                                     std::pair{kCipherCopy, "The encrypted working copy"}}) {
+    for (const auto& [name, role] :
+         {std::pair{"Vrkdec.dat", "The library's list of decrypted files"},
+          std::pair{kPlainCopy, "The plain working copy"}, std::pair{kCipherCopy, "The encrypted working copy"}}) {
         if (auto problem = cannotWrite(name, role)) return problem;
     }
     const std::vector<std::string> keys = shared::presentEntries(shared::kKeyListFile);
@@ -460,8 +473,8 @@ std::string conversionMessage(const ConversionResult& result) {
     }
     if (!result.pending.empty()) {
         const size_t n = result.pending.size();
-        text += "\n\n" + std::to_string(n) + (n == 1 ? " document" : " documents") +
-                " could not be converted now.  " + (n == 1 ? "It stays" : "They stay") +
+        text += "\n\n" + std::to_string(n) + (n == 1 ? " document" : " documents") + " could not be converted now.  " +
+                (n == 1 ? "It stays" : "They stay") +
                 " under the old key, in Current Files and locked, so that no launcher opens " +
                 (n == 1 ? "it" : "them") + " under the new key; the console tries again each time it starts:";
         named(result.pending);

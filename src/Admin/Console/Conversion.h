@@ -56,9 +56,9 @@ struct ConversionHooks {
 
 // What a conversion would work on, read before anything changes.
 struct ConversionSurvey {
-    size_t entries = 0;                // entries that would be converted
-    size_t outside = 0;                // of them, outside the network folder
-    std::vector<std::string> locked;   // every document in the lock list, each once
+    size_t entries = 0;               // entries that would be converted
+    size_t outside = 0;               // of them, outside the network folder
+    std::vector<std::string> locked;  // every document in the lock list, each once
 };
 ConversionSurvey surveyConversion(const std::string& networkPath, bool allowDriveC);
 

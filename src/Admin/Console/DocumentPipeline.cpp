@@ -109,7 +109,7 @@ private:
         }
         platform::wipe(content.bytes);
         writing_.push_back({index, pool_.submit([this, index, document = std::move(content),
-                                                  bytes = std::move(newContent)] { place(index, document, bytes); })});
+                                                 bytes = std::move(newContent)] { place(index, document, bytes); })});
         finishWritten(options_.ahead);
     }
 
@@ -161,15 +161,13 @@ private:
             try {
                 DocumentContent content = r.content.get();
                 platform::wipe(content.bytes);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         reading_.clear();
         for (auto& w : writing_) {
             try {
                 w.done.get();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         writing_.clear();
     }

@@ -28,9 +28,9 @@
 namespace varkel::admin {
 
 struct PipelineOptions {
-    size_t workers = 4;                      // threads for the share; 0: every step on the calling thread
-    size_t ahead = 4;                        // documents read ahead, and documents being written back
-    uint64_t largest = uint64_t{8} << 20;    // larger documents are done by name
+    size_t workers = 4;                    // threads for the share; 0: every step on the calling thread
+    size_t ahead = 4;                      // documents read ahead, and documents being written back
+    uint64_t largest = uint64_t{8} << 20;  // larger documents are done by name
 };
 
 // Raised by `newContent` or `byName` when the library could not make a document's new content.

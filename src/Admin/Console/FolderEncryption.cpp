@@ -10,7 +10,6 @@
 #include "MemoryFile.h"
 #include "Replacement.h"
 #include "SystemFileNames.h"
-#include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "VbError.h"
 #include "WinPath.h"
@@ -316,13 +315,17 @@ std::optional<EncryptionJournal> findInterruptedEncryption(Library& library) {
     EncryptionJournal journal;
     std::vector<std::string> marks;
     for (const auto& [tag, value] : *lines) {
-        if (tag == "network") journal.networkPath = value;
-        else if (tag == "key") journal.key = value;
+        if (tag == "network")
+            journal.networkPath = value;
+        else if (tag == "key")
+            journal.key = value;
         else if (tag == "holder") {
             std::istringstream in(value);
             in >> journal.holding.host >> journal.holding.pid >> journal.holding.began;
-        } else if (tag == "document") journal.documents.push_back(value);
-        else if (tag == kEncryptedTag) marks.push_back(value);
+        } else if (tag == "document")
+            journal.documents.push_back(value);
+        else if (tag == kEncryptedTag)
+            marks.push_back(value);
     }
     if (journal.networkPath.empty() || journal.key.empty())
         platform::raise(platform::kInvalidArgument, kEncryptJournalFile);

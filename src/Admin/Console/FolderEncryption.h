@@ -73,7 +73,7 @@ struct EncryptionJournal {
 
 struct EncryptionHooks {
     std::function<void(size_t, const std::string&)> progress;  // position from 1, document
-    std::function<void(std::string_view)> afterStep;          // after each step that reaches the disk
+    std::function<void(std::string_view)> afterStep;           // after each step that reaches the disk
 };
 
 // Locks the planned documents and writes the journal. Documents that a launcher locked since the

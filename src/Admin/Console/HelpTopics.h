@@ -13,9 +13,9 @@ struct HelpTopic {
 };
 
 inline constexpr HelpTopic kHelpTopics[] = {
-    {"hlphow", "&How to Setup", "howto.txt"},   {"hlpUtil", "&Applications", "util.txt"},
-    {"hlpkey", "&Key Management", "keym.txt"},  {"hlplock", "&Locked Files", "lock.txt"},
-    {"hlpnet", "&Network Path", "netw.txt"},    {"hlpsec", "&Security", "sec.txt"},
+    {"hlphow", "&How to Setup", "howto.txt"},  {"hlpUtil", "&Applications", "util.txt"},
+    {"hlpkey", "&Key Management", "keym.txt"}, {"hlplock", "&Locked Files", "lock.txt"},
+    {"hlpnet", "&Network Path", "netw.txt"},   {"hlpsec", "&Security", "sec.txt"},
 };
 
 // Every line of a help text, exactly. A missing file is error 53, an empty one error 62.

@@ -45,9 +45,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> Journal::interru
     return tagged;
 }
 
-void Journal::remove() const {
-    platform::replaceFile(file_, scratch_);
-}
+void Journal::remove() const { platform::replaceFile(file_, scratch_); }
 
 void Journal::wipeRemains(shared::Library& library) const { wipe(library, scratch_); }
 

@@ -24,7 +24,8 @@ std::string setKeyCommand(const NetworkFolder& network, Library& library, Prompt
     }
     // Documents still waiting for a conversion must end under the key it converts to.
     if (const auto pending = findInterruptedConversion(library); pending && pending->newKey != key) {
-        prompts.tell("A conversion to the key " + pending->newKey + " is not finished yet, so no other key can be set "
+        prompts.tell("A conversion to the key " + pending->newKey +
+                     " is not finished yet, so no other key can be set "
                      "now.  The console converts the documents that wait when it starts.");
         return network.keyInForce();
     }
@@ -47,7 +48,8 @@ std::optional<std::vector<std::string>> generateKeysCommand(Prompts& prompts, co
     std::vector<std::string> keys;
     if (mode == GenerateMode::Add) keys = shared::presentEntries(shared::kKeyListFile);
     DigitSource source;
-    for (std::string& key : generateKeys(platform::val(count), platform::val(digits), source)) keys.push_back(std::move(key));
+    for (std::string& key : generateKeys(platform::val(count), platform::val(digits), source))
+        keys.push_back(std::move(key));
     replaceSecretFile(shared::kKeyListFileGenerated, keys);
     return keys;
 }

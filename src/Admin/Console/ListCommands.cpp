@@ -7,8 +7,10 @@
 namespace varkel::admin {
 namespace {
 
-const char* const kNothingToDelete = "No Files are selected.  Please select the files you wish to delete and try again.";
-const char* const kNothingToUnlock = "No Files are selected.  Please select the files you wish to unlock and try again.";
+const char* const kNothingToDelete =
+    "No Files are selected.  Please select the files you wish to delete and try again.";
+const char* const kNothingToUnlock =
+    "No Files are selected.  Please select the files you wish to unlock and try again.";
 
 // Asks before locks that a running launcher holds are removed; true to go ahead.
 bool unlockConfirmed(const NetworkFolder& network, Prompts& prompts,

@@ -7,9 +7,7 @@
 namespace varkel::admin {
 using shared::kScratchSuffix;
 
-void prepareReplacement(const std::string& scratch) {
-    platform::File(scratch, platform::OpenMode::Random).sync();
-}
+void prepareReplacement(const std::string& scratch) { platform::File(scratch, platform::OpenMode::Random).sync(); }
 
 void replaceDocument(const std::string& scratch, const std::string& document) {
     platform::replaceKeepingAttributes(scratch, document);

@@ -27,9 +27,9 @@ void finishEncryption(Library& library, Prompts& prompts, const Progress& progre
         const Working working(progress);
         result = runEncryption(library, std::move(journal));
     }
-    std::string text = "A folder encryption was interrupted.  It has now been finished: " +
-                       std::to_string(result.encrypted) + (result.encrypted == 1 ? " file is" : " files are") +
-                       " encrypted and listed in Current Files.";
+    std::string text =
+        "A folder encryption was interrupted.  It has now been finished: " + std::to_string(result.encrypted) +
+        (result.encrypted == 1 ? " file is" : " files are") + " encrypted and listed in Current Files.";
     if (!result.failed.empty()) text += "  " + std::to_string(result.failed.size()) + " could not be encrypted:";
     for (const std::string& failed : result.failed) text += "\n" + failed;
     prompts.tell(text);

@@ -16,14 +16,16 @@ TransferOutcome::Next told(Prompts& prompts, const TransferOutcome& outcome) {
 TransferOutcome::Next transferCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked) {
     if (picked.empty()) return TransferOutcome::Next::Stay;
     TransferOutcome::Next next = TransferOutcome::Next::Stay;
-    underCommandGuard(network, prompts, kTransferCommand, [&] { next = told(prompts, transferSystemFiles(network, picked)); });
+    underCommandGuard(network, prompts, kTransferCommand,
+                      [&] { next = told(prompts, transferSystemFiles(network, picked)); });
     return next;
 }
 
 TransferOutcome::Next restoreCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked) {
     if (picked.empty()) return TransferOutcome::Next::Stay;
     TransferOutcome::Next next = TransferOutcome::Next::Stay;
-    underCommandGuard(network, prompts, kRestoreCommand, [&] { next = told(prompts, restoreSystemFiles(network, picked)); });
+    underCommandGuard(network, prompts, kRestoreCommand,
+                      [&] { next = told(prompts, restoreSystemFiles(network, picked)); });
     return next;
 }
 

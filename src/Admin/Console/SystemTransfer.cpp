@@ -22,7 +22,7 @@ struct Copy {
 
 // How far placing a set of copies got.
 struct Placement {
-    size_t placed = 0;         // copies renamed into place, in order
+    size_t placed = 0;                   // copies renamed into place, in order
     const SystemFile* failed = nullptr;  // the file that could not be copied or placed
     std::string reason;
 };
@@ -33,7 +33,8 @@ struct Placement {
 std::string scratchOf(const std::string& target) { return target + kScratchSuffix; }
 
 std::string reasonOf(const std::exception& failure) {
-    if (const auto* error = dynamic_cast<const platform::VbError*>(&failure)) return platform::vbErrorText(error->number());
+    if (const auto* error = dynamic_cast<const platform::VbError*>(&failure))
+        return platform::vbErrorText(error->number());
     return failure.what();
 }
 
@@ -46,8 +47,7 @@ void removeIfFile(const std::string& path) {
 void removeQuietly(const std::string& path) noexcept {
     try {
         removeIfFile(path);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // A copy of a file that holds keys, readable by its owner only, on disk.
@@ -244,9 +244,9 @@ TransferOutcome transferSystemFiles(const NetworkFolder& network, const std::str
     TransferOutcome outcome;
     outcome.next = TransferOutcome::Next::EndConsole;
     if (const auto leftBehind = destroyOriginals(copies); !leftBehind.empty())
-        outcome.messages.push_back("These System Files could not be overwritten and deleted completely: " +
-                                   joined(leftBehind) + ".  Their copies are in " + folder +
-                                   "; please remove what is left of them by hand.");
+        outcome.messages.push_back(
+            "These System Files could not be overwritten and deleted completely: " + joined(leftBehind) +
+            ".  Their copies are in " + folder + "; please remove what is left of them by hand.");
     outcome.messages.push_back(incomplete ? kTransferredIncompleteMessage : kTransferredMessage);
     return outcome;
 }

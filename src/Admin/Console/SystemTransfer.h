@@ -49,10 +49,10 @@ TransferFolder checkTransferFolder(const std::string& picked);
 
 // One of the files that a transfer moves.
 struct SystemFile {
-    const char* name;     // its name in its place and in the transfer folder
+    const char* name;      // its name in its place and in the transfer folder
     bool inNetworkFolder;  // otherwise in the console's working folder
     bool required;
-    std::string overwrite;  // the pattern it is overwritten with before it is deleted
+    std::string overwrite;   // the pattern it is overwritten with before it is deleted
     bool ownerOnly = false;  // it holds keys: every copy is readable by its owner only
 };
 

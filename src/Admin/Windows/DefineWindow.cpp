@@ -184,7 +184,8 @@ void DefineWindow::Command15_Click() {
     shared::DialogPrompts prompts(context_.dialogs, this);
     int refused = 0;
     bool saved = false;
-    guarded(context_, this, [&] { saved = saveApplicationsCommand(context_.NetworkPath, prompts, slotsShown(), &refused); });
+    guarded(context_, this,
+            [&] { saved = saveApplicationsCommand(context_.NetworkPath, prompts, slotsShown(), &refused); });
     if (saved) {
         accept();
         return;

@@ -56,7 +56,8 @@ void FolderControls::fill() {
     folders_->clear();
     const QIcon icon = folders_->style()->standardIcon(QStyle::SP_DirIcon);
     if (!browser_.atRoot()) folders_->addItem(new QListWidgetItem(icon, ".."));
-    for (const std::string& name : browser_.subfolders()) folders_->addItem(new QListWidgetItem(icon, fromSystem(name)));
+    for (const std::string& name : browser_.subfolders())
+        folders_->addItem(new QListWidgetItem(icon, fromSystem(name)));
 }
 
 }  // namespace varkel::admin

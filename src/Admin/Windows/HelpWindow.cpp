@@ -24,11 +24,11 @@ QIcon printerIcon() {
     QPainter p(&pixmap);
     p.setPen(QPen(Qt::black, 1.5));
     p.setBrush(Qt::white);
-    p.drawRect(7, 2, 10, 8);    // paper going in
+    p.drawRect(7, 2, 10, 8);  // paper going in
     p.setBrush(QColor(170, 170, 170));
-    p.drawRect(2, 9, 20, 9);    // body
+    p.drawRect(2, 9, 20, 9);  // body
     p.setBrush(Qt::white);
-    p.drawRect(6, 15, 12, 7);   // printed page
+    p.drawRect(6, 15, 12, 7);  // printed page
     p.drawLine(8, 18, 16, 18);
     return QIcon(pixmap);
 }

@@ -25,7 +25,8 @@ void showKeepingSelection(QListWidget* list, const std::vector<ListEntry>& entri
 std::vector<std::string> selectedEntries(const QListWidget* list) {
     std::vector<std::string> entries;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) entries.push_back(shared::toSystem(list->item(i)->data(kEntryRole).toString()));
+        if (list->item(i)->isSelected())
+            entries.push_back(shared::toSystem(list->item(i)->data(kEntryRole).toString()));
     return entries;
 }
 

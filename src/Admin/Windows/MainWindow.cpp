@@ -142,7 +142,9 @@ void MainWindow::Command5_Click() {
 }
 
 void MainWindow::Command6_Click() {
-    guarded([&] { text2_->setText(fromSystem(setKeyCommand(network(), context_.library, prompts_, toSystem(text2_->text())))); });
+    guarded([&] {
+        text2_->setText(fromSystem(setKeyCommand(network(), context_.library, prompts_, toSystem(text2_->text()))));
+    });
 }
 
 void MainWindow::Command8_Click() {

@@ -81,7 +81,7 @@ private:
     QTimer* timer2_ = nullptr;
     std::vector<QWidget*> work_;  // the controls that need a network path
     bool shutDown_ = false;
-    bool working_ = false;         // a command is running; closing waits for its end
+    bool working_ = false;  // a command is running; closing waits for its end
     bool closeRequested_ = false;
 };
 

@@ -158,7 +158,8 @@ void MainWindow::buildWindow() {
     grid->addLayout(bottom, 3, 0, 1, 2);
     resize(900, 640);
 
-    work_ = {text2_, list1_, list2_, list3_, command1, command2, command4, command5, command6, command8, command9, command11};
+    work_ = {text2_,   list1_,   list2_,   list3_,   command1, command2,
+             command4, command5, command6, command8, command9, command11};
 
     connect(timer1_, &QTimer::timeout, this, &MainWindow::Timer1_Timer);
     connect(timer2_, &QTimer::timeout, this, &MainWindow::Timer2_Timer);
@@ -198,7 +199,6 @@ void MainWindow::buildMenus() {
                 [this, helpFile] { showHelp(helpFile); });
     }
 }
-
 
 void MainWindow::showKeyList(const std::vector<std::string>& keys) {
     list3_->clear();

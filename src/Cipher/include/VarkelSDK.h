@@ -30,8 +30,10 @@ protected:
 
 namespace varkel {
 
-inline constexpr platform::Guid kSdkClassId = {0x6B1E3F20, 0x5A7C, 0x4D21, {0x9E, 0x44, 0x3C, 0x0A, 0x71, 0x5D, 0x20, 0x01}};
-inline constexpr platform::Guid kSdkInterfaceId = {0x6B1E3F21, 0x5A7C, 0x4D21, {0x9E, 0x44, 0x3C, 0x0A, 0x71, 0x5D, 0x20, 0x01}};
+inline constexpr platform::Guid kSdkClassId = {
+    0x6B1E3F20, 0x5A7C, 0x4D21, {0x9E, 0x44, 0x3C, 0x0A, 0x71, 0x5D, 0x20, 0x01}};
+inline constexpr platform::Guid kSdkInterfaceId = {
+    0x6B1E3F21, 0x5A7C, 0x4D21, {0x9E, 0x44, 0x3C, 0x0A, 0x71, 0x5D, 0x20, 0x01}};
 inline constexpr const char* kSdkLibraryFile = "libVarkelSDK.so";
 
 // One operation of the interface, by its slot.
@@ -53,8 +55,7 @@ static_assert(kSdkOperationCount == 42, "the interface has 42 operations");
 // An SDK object made through the class factory of the loaded library; released on destruction.
 class SdkObject {
 public:
-    SdkObject()
-        : sdk_(static_cast<_SDK*>(platform::createComponent(kSdkClassId, kSdkInterfaceId, kSdkLibraryFile))) {}
+    SdkObject() : sdk_(static_cast<_SDK*>(platform::createComponent(kSdkClassId, kSdkInterfaceId, kSdkLibraryFile))) {}
     SdkObject(const SdkObject&) = delete;
     SdkObject& operator=(const SdkObject&) = delete;
     ~SdkObject() { sdk_->Release(); }

@@ -51,9 +51,9 @@ void noteDocument(CycleRecord& record) {
 void writeCycleRecord(const CycleRecord& record) {
     {
         File out(kRecordScratch, OpenMode::Output, {.ownerOnly = true});
-        for (const std::string& line : {stepName(record.step), record.document, record.copy,
-                                        std::string(record.newDocument ? "1" : "0"),
-                                        std::to_string(record.documentSize), record.documentDigest, record.copyDigest})
+        for (const std::string& line :
+             {stepName(record.step), record.document, record.copy, std::string(record.newDocument ? "1" : "0"),
+              std::to_string(record.documentSize), record.documentDigest, record.copyDigest})
             out.append(line + "\r\n");
         out.sync();
         out.close();

@@ -142,7 +142,8 @@ std::optional<CycleEnd> Cycle::refusal() {
 std::optional<CycleEnd> Cycle::notADocument() {
     const std::string files = r_.networkPath + shared::kFilesFile;
     const bool registered =
-        inside_ && (r_.newDocument || (fileExists(files) && shared::containsLine(files, document_, shared::Case::Ignored)));
+        inside_ &&
+        (r_.newDocument || (fileExists(files) && shared::containsLine(files, document_, shared::Case::Ignored)));
     if (registered || host_.ask(notADocumentQuestion(document_))) return std::nullopt;
     return CycleEnd::NotADocument;
 }
@@ -207,8 +208,9 @@ CycleEnd Cycle::finish() {
                 continue;
             }
         } catch (const std::exception& e) {
-            host_.message("Your changes to " + document_ + " could not be encrypted (" + reason(e) + ").  They are in " +
-                          inWorkingFolder(work_) + ", which is not encrypted, and the document stays locked." + kConsult);
+            host_.message("Your changes to " + document_ + " could not be encrypted (" + reason(e) +
+                          ").  They are in " + inWorkingFolder(work_) +
+                          ", which is not encrypted, and the document stays locked." + kConsult);
             return CycleEnd::Failed;
         }
         bool written = false;
@@ -255,8 +257,7 @@ CycleEnd Cycle::failBeforeEditing(const std::exception& e) {
         if (locked_) note(CycleStep::Unlocking);
         wipe(library(), work_);
         if (locked_) removeCycleRecord();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     unlockQuietly();
     host_.message("The document " + document_ + " could not be opened (" + reason(e) + ").  It has not been changed.");
     return CycleEnd::Failed;

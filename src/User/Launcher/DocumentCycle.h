@@ -27,14 +27,14 @@ struct CycleRequest {
 };
 
 enum class CycleEnd {
-    NoExtension,  // refused: the path holds no "."
-    Leftover,     // refused: a working copy or vrktemp.bin of an earlier cycle is in the way
-    SystemFile,   // refused: one of the system's own files
-    Exists,       // refused: a new document's name is taken in its folder
-    NotADocument, // not opened: outside the network folder or not registered, and the user said No
-    InUse,        // refused: the document is in the lock list
+    NoExtension,   // refused: the path holds no "."
+    Leftover,      // refused: a working copy or vrktemp.bin of an earlier cycle is in the way
+    SystemFile,    // refused: one of the system's own files
+    Exists,        // refused: a new document's name is taken in its folder
+    NotADocument,  // not opened: outside the network folder or not registered, and the user said No
+    InUse,         // refused: the document is in the lock list
     Done,
-    Failed,       // reported; the user's work is kept encrypted where the message says
+    Failed,  // reported; the user's work is kept encrypted where the message says
 };
 
 inline constexpr const char* kNoExtensionMessage =

@@ -81,7 +81,8 @@ void waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy& co
 }
 
 std::string handOffMessage(const std::string& name) {
-    return name + " is open in another window of the application. Save it, close it there, then press Finished Editing.";
+    return name +
+           " is open in another window of the application. Save it, close it there, then press Finished Editing.";
 }
 
 std::string stillOpenMessage(const std::string& name, const std::string& who) {

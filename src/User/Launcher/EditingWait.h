@@ -10,9 +10,9 @@
 namespace varkel::user {
 
 struct EditedCopy {
-    std::string copy;   // the working copy's name in the working folder
-    std::string name;   // the document's name, for the user
-    FileStamp opened;   // the copy as the application got it
+    std::string copy;  // the working copy's name in the working folder
+    std::string name;  // the document's name, for the user
+    FileStamp opened;  // the copy as the application got it
 };
 
 // Returns when the program's process tree has ended, no process has the copy open, no editor's

@@ -17,13 +17,11 @@ struct LockPattern {
     size_t cut;  // letters of the name left out at its start
 };
 constexpr LockPattern kLockPatterns[] = {
-    {".~lock.", "#", 0},        // office suites
-    {"~$", "", 0},              // word processors and spreadsheets
-    {"~$", "", 2},
-    {".", ".swp", 0},           // vi family
-    {".", ".swx", 0},
-    {".#", "", 0},              // emacs (a symbolic link that names no file)
-    {".", ".kate-swp", 0},      // kate and friends
+    {".~lock.", "#", 0},                      // office suites
+    {"~$", "", 0},                            // word processors and spreadsheets
+    {"~$", "", 2},         {".", ".swp", 0},  // vi family
+    {".", ".swx", 0},      {".#", "", 0},     // emacs (a symbolic link that names no file)
+    {".", ".kate-swp", 0},                    // kate and friends
 };
 
 // Whether a directory entry of that name exists, links included (a dangling one too).

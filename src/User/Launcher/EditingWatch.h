@@ -38,8 +38,8 @@ FileStamp stampOf(const std::string& winPath);
 
 // What shows that the copy is open outside the started program's process tree.
 struct OpenSigns {
-    std::vector<platform::FileHolder> holders;   // processes with the copy open
-    std::vector<std::string> lockFiles;          // editors' lock files beside the copy
+    std::vector<platform::FileHolder> holders;  // processes with the copy open
+    std::vector<std::string> lockFiles;         // editors' lock files beside the copy
     bool open() const { return !holders.empty() || !lockFiles.empty(); }
 };
 OpenSigns openSigns(const std::string& copy);

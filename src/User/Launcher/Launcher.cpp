@@ -29,14 +29,20 @@ std::string osFamily() {
     info.size = 148;
     if (!getVersionEx(info)) return {};
     switch (info.platformId) {
-    case kPlatformWin32s: return "Win32";
-    case kPlatformWindows: return "Win9x";
-    case kPlatformNt: return "WinNT";
-    default: return {};
+        case kPlatformWin32s:
+            return "Win32";
+        case kPlatformWindows:
+            return "Win9x";
+        case kPlatformNt:
+            return "WinNT";
+        default:
+            return {};
     }
 }
 
-std::string readCurrentKey(const std::string& networkPath) { return shared::readFirstEntry(networkPath + shared::kKeyFile); }
+std::string readCurrentKey(const std::string& networkPath) {
+    return shared::readFirstEntry(networkPath + shared::kKeyFile);
+}
 
 std::string documentPath(const std::string& folder, const std::string& name) { return joinPath(folder, name); }
 

@@ -66,7 +66,8 @@ std::optional<std::string> recoverInterruptedCycle(shared::Library& library, con
         record = readCycleRecord();
     } catch (const std::exception& e) {
         return std::string("The record of an interrupted document cycle in the working folder could not be read (") +
-               e.what() + ").  It has been left as it is.  Please consult with the System Administrator about this problem.";
+               e.what() +
+               ").  It has been left as it is.  Please consult with the System Administrator about this problem.";
     }
     if (!record) return std::nullopt;
     // The application may outlive the launcher: its copy is taken back only once it is closed.

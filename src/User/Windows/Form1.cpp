@@ -39,8 +39,8 @@ constexpr int kFolderRole = Qt::UserRole;
 
 void startUpFailed(shared::Dialogs& dialogs, QWidget* parent, const std::exception& e) {
     const auto* vb = dynamic_cast<const platform::VbError*>(&e);
-    dialogs.fatal(parent, vb != nullptr ? shared::runTimeErrorText(vb->number(), vb->detail())
-                                        : QString::fromUtf8(e.what()));
+    dialogs.fatal(parent,
+                  vb != nullptr ? shared::runTimeErrorText(vb->number(), vb->detail()) : QString::fromUtf8(e.what()));
 }
 
 }  // namespace

@@ -16,11 +16,15 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     title.setBold(true);
     title.setPointSize(title.pointSize() + 2);
     Label1->setFont(title);
-    auto* Label2 = new QLabel("Opens the organisation's encrypted documents in their applications\n"
-                              "and encrypts them again when the application ends.", this);
+    auto* Label2 = new QLabel(
+        "Opens the organisation's encrypted documents in their applications\n"
+        "and encrypts them again when the application ends.",
+        this);
     Label2->setObjectName("Label2");
-    auto* Label3 = new QLabel("Documents stay encrypted in the network folder; only the working copy\n"
-                              "you edit is plain, and it is wiped when you are done.", this);
+    auto* Label3 = new QLabel(
+        "Documents stay encrypted in the network folder; only the working copy\n"
+        "you edit is plain, and it is wiped when you are done.",
+        this);
     Label3->setObjectName("Label3");
     Command1 = new QPushButton("Done", this);
     Command1->setObjectName("Command1");

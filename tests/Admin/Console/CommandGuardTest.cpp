@@ -46,9 +46,10 @@ TEST_F(CommandGuardTest, AHeldGuardTurnsAwayTheNextCommandNamingWhoHoldsIt) {
     EXPECT_EQ(holder->command, "Encrypt New Folder");
 
     EXPECT_FALSE(CommandGuard::take("N:\\", "Convert Encrypted Files to New Key", busy));
-    EXPECT_EQ(busy, platform::userName() + " on " + platform::hostName() +
-                        " is running \"Encrypt New Folder\" in the network folder (for 0 minutes).  Only one such command "
-                        "can run at a time: please try again when it has finished.");
+    EXPECT_EQ(busy,
+              platform::userName() + " on " + platform::hostName() +
+                  " is running \"Encrypt New Folder\" in the network folder (for 0 minutes).  Only one such command "
+                  "can run at a time: please try again when it has finished.");
     held.reset();
     EXPECT_FALSE(fs::exists(guardFile()));
     EXPECT_TRUE(CommandGuard::take("N:\\", "Transfer Files", busy));
@@ -57,9 +58,8 @@ TEST_F(CommandGuardTest, AHeldGuardTurnsAwayTheNextCommandNamingWhoHoldsIt) {
 // A guard left behind is taken over when its holder's process is gone from this host, or when
 // no heartbeat has refreshed it for a minute; a fresh one of another machine is not.
 TEST_F(CommandGuardTest, AGuardLeftByAKilledConsoleIsTakenOver) {
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const struct {
         const char* name;
         CommandHolder holder;
@@ -67,7 +67,10 @@ TEST_F(CommandGuardTest, AGuardLeftByAKilledConsoleIsTakenOver) {
         bool takenOver;
     } cases[] = {
         {"this host, process gone", {"ann", platform::hostName(), deadProcess(), now, "t1", "Restore Files"}, 0, true},
-        {"this host, process alive", {"ann", platform::hostName(), ::getppid(), now, "t2", "Restore Files"}, 600, false},
+        {"this host, process alive",
+         {"ann", platform::hostName(), ::getppid(), now, "t2", "Restore Files"},
+         600,
+         false},
         {"another host, fresh", {"bob", "elsewhere", 4711, now, "t3", "Transfer Files"}, 0, false},
         {"another host, silent for two minutes", {"bob", "elsewhere", 4711, now, "t4", "Transfer Files"}, 120, true},
     };
@@ -103,8 +106,8 @@ TEST_F(CommandGuardTest, TheHeartbeatKeepsTheGuardFreshAndNeverTouchesAnother) {
     auto held = CommandGuard::take("N:\\", "Encrypt New Folder", busy, {.heartbeat = std::chrono::milliseconds(50)});
     ASSERT_TRUE(held);
     age(600);
-    for (int i = 0; i < 200 && std::chrono::file_clock::now() - fs::last_write_time(guardFile()) > std::chrono::minutes(1);
-         ++i)
+    for (int i = 0;
+         i < 200 && std::chrono::file_clock::now() - fs::last_write_time(guardFile()) > std::chrono::minutes(1); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_LT(std::chrono::file_clock::now() - fs::last_write_time(guardFile()), std::chrono::minutes(1));
 

@@ -154,7 +154,8 @@ protected:
         for (const char* name : {kEncryptJournalFile, "Encrypt.tmp", kPlainCopy, kCipherCopy})
             EXPECT_FALSE(fs::exists(work() / name)) << name;
         for (const auto& document : documents)
-            EXPECT_FALSE(shared::containsLine("N:\\Locked.dat", document, shared::Case::Ignored)) << "lock left: " << document;
+            EXPECT_FALSE(shared::containsLine("N:\\Locked.dat", document, shared::Case::Ignored))
+                << "lock left: " << document;
         for (const auto& document : documents)
             EXPECT_FALSE(fs::exists(platform::hostPath(document).string() + kScratchSuffix)) << document;
     }
@@ -281,8 +282,9 @@ TEST_F(FolderEncryptionTest, ADocumentThatFailsIsLeftPlainAndNamedAndTheOthersGo
         EXPECT_EQ(result.encrypted, 2u);
         ASSERT_EQ(result.failed.size(), 1u);
         EXPECT_EQ(result.failed[0].rfind("N:\\b report.xls (", 0), 0u) << result.failed[0];
-        EXPECT_NE(encryptedMessage("N:\\", result, plan).find("1 file could not be encrypted and was left as it was:\n"
-                                                              "N:\\b report.xls ("),
+        EXPECT_NE(encryptedMessage("N:\\", result, plan)
+                      .find("1 file could not be encrypted and was left as it was:\n"
+                            "N:\\b report.xls ("),
                   std::string::npos);
         EXPECT_EQ(shared::readLines("N:\\Files.dat"),
                   (std::vector<std::string>{"N:\\LISTED.DOC", "N:\\a.doc", "N:\\c.txt"}));
@@ -297,8 +299,8 @@ TEST_F(FolderEncryptionTest, ADocumentThatFailsIsLeftPlainAndNamedAndTheOthersGo
 // ---- Killed at any moment -------------------------------------------------------------
 
 // Three documents: six steps each, two registrations (a pair, then the last) each followed by
-// the unlocking of its documents, then the journal's removal. Library calls: the key set-up, an encryption per document (and the wipe
-// of its plain copy, where that lies on disk), the wipe of the removed journal.
+// the unlocking of its documents, then the journal's removal. Library calls: the key set-up, an encryption per document
+// (and the wipe of its plain copy, where that lies on disk), the wipe of the removed journal.
 constexpr int kSteps = 3 * 6 + 2 * 2 + 1;
 constexpr int kLibraryCalls = 1 + 3 + 1;
 constexpr int kLibraryCallsPlainOnDisk = 1 + 3 * 2 + 1;

@@ -6,9 +6,9 @@
 #include "Conversion.h"
 #include "SystemFiles.h"
 
-#include <sys/mount.h>
 #include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <map>
@@ -92,7 +92,8 @@ TEST_F(FullShareTest, AConversionLeavesEveryDocumentAsItWasOrDoneAndFinishesOnce
 TEST_F(FullShareTest, AFolderEncryptionLeavesWhatDidNotFitPlainAndNamed) {
     for (int i = 0; i < 3; ++i) {
         plains["N:\\Docs\\d" + std::to_string(i) + ".doc"] = randomBytes(kDocument, static_cast<uint32_t>(i + 1));
-        writeBytes(tiny / "Docs" / ("d" + std::to_string(i) + ".doc"), plains["N:\\Docs\\d" + std::to_string(i) + ".doc"]);
+        writeBytes(tiny / "Docs" / ("d" + std::to_string(i) + ".doc"),
+                   plains["N:\\Docs\\d" + std::to_string(i) + ".doc"]);
     }
     fill();
     prompts.answers = {true};

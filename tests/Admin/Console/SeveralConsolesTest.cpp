@@ -1,13 +1,13 @@
 // Several consoles on one network folder, and what an administrator may meet there: a command
 // another console runs, a console killed part-way, two names of one document, a link planted in
 // a folder, a conversion that cannot write what it needs.
+#include "CodePage.h"
 #include "CommandGuard.h"
 #include "Commands.h"
 #include "ConsoleFixture.h"
 #include "Conversion.h"
 #include "FolderEncryption.h"
 #include "KillPoints.h"
-#include "CodePage.h"
 #include "Process.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
@@ -104,7 +104,8 @@ TEST_F(SeveralConsolesTest, ACommandOfAnotherConsoleTurnsAwayEveryManyDocumentCo
         ASSERT_EQ(prompts.told.size(), 1u);
         EXPECT_NE(prompts.told[0].find(said), std::string::npos) << prompts.told[0];
     }
-    for (const auto& [document, plain] : plains) EXPECT_TRUE(readBytes(platform::hostPath(document)) == plain) << document;
+    for (const auto& [document, plain] : plains)
+        EXPECT_TRUE(readBytes(platform::hostPath(document)) == plain) << document;
     EXPECT_EQ(readBytes(share / "Files.dat"), filesBefore);
     EXPECT_EQ(readBytes(share / "key.dat"), kKey + "\r\n");
 }

@@ -54,8 +54,9 @@ protected:
     void SetUp() override {
         Launcher::SetUp();
         // Appends an edit, says so, and lingers when asked to.
-        writeBytes(editor_, "#!/bin/sh\nprintf ' edited' >> \"$1\"\necho $$ > ../app.pid\n: > ../saved\n"
-                            "[ -e ../linger ] && exec sleep 60\nexit 0\n");
+        writeBytes(editor_,
+                   "#!/bin/sh\nprintf ' edited' >> \"$1\"\necho $$ > ../app.pid\n: > ../saved\n"
+                   "[ -e ../linger ] && exec sleep 60\nexit 0\n");
     }
     void TearDown() override {
         endApplication();
@@ -116,15 +117,15 @@ enum class Outside { No, DuringDecryption, WhileTheApplicationRuns, DuringEncryp
 // What else the crash left half done, beyond where the launcher was killed.
 enum class HalfDone {
     Nothing,
-    Wipe,      // the working copy was half overwritten by the wipe
-    Record,    // the document was replaced, but the record not yet told so
+    Wipe,    // the working copy was half overwritten by the wipe
+    Record,  // the document was replaced, but the record not yet told so
 };
 struct KillPoint {
     std::string name;
     std::string step;
     Outside outside = Outside::No;
-    bool large = false;   // a document large enough to be caught half decrypted or encrypted
-    bool edited = true;   // the edit was saved before the kill, so the document must hold it
+    bool large = false;  // a document large enough to be caught half decrypted or encrypted
+    bool edited = true;  // the edit was saved before the kill, so the document must hold it
     bool newDocument = false;
     HalfDone halfDone = HalfDone::Nothing;
 };
@@ -150,9 +151,7 @@ class KillPoints : public Crash, public ::testing::WithParamInterface<KillPoint>
 TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
     const KillPoint& kill = GetParam();
     const fs::path document = share_ / "Docs" / "report.txt";
-    const std::string original = kill.newDocument ? " \r\n"
-                                 : kill.large     ? kMark + std::string(32u << 20, 'p')
-                                                  : kMark;
+    const std::string original = kill.newDocument ? " \r\n" : kill.large ? kMark + std::string(32u << 20, 'p') : kMark;
     if (!kill.newDocument) encrypt(document, original);
     if (kill.outside == Outside::WhileTheApplicationRuns) writeBytes(root() / "linger", "");
     std::vector<std::string> options;
@@ -161,16 +160,17 @@ TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
     const pid_t launcher = startDriver("N:\\Docs\\report.txt", options);
 
     switch (kill.outside) {
-    case Outside::No: break;
-    case Outside::DuringDecryption:
-        ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "report.txt") > 0; }, milliseconds(0)));
-        break;
-    case Outside::WhileTheApplicationRuns:
-        ASSERT_TRUE(waitFor([&] { return fs::exists(root() / "saved"); }));
-        break;
-    case Outside::DuringEncryption:
-        ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "vrktemp.bin") > 0; }, milliseconds(0)));
-        break;
+        case Outside::No:
+            break;
+        case Outside::DuringDecryption:
+            ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "report.txt") > 0; }, milliseconds(0)));
+            break;
+        case Outside::WhileTheApplicationRuns:
+            ASSERT_TRUE(waitFor([&] { return fs::exists(root() / "saved"); }));
+            break;
+        case Outside::DuringEncryption:
+            ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "vrktemp.bin") > 0; }, milliseconds(0)));
+            break;
     }
     if (kill.outside != Outside::No) ::kill(launcher, SIGKILL);
     ASSERT_EQ(waitForExit(launcher), -SIGKILL) << driverErrors();
@@ -246,8 +246,9 @@ TEST_F(Crash, EditsToADocumentThatChangedMeanwhileAreKeptEncryptedBesideIt) {
 TEST_F(Crash, ACopyStillOpenInTheApplicationIsTakenBackOnlyOnceItIsClosed) {
     const fs::path document = share_ / "Docs" / "report.txt";
     encrypt(document, kMark);
-    writeBytes(editor_, "#!/bin/sh\nprintf ' edited' >> \"$1\"\necho $$ > ../app.pid\nexec 3<\"$1\"\n: > ../saved\n"
-                        "exec sleep 60\n");
+    writeBytes(editor_,
+               "#!/bin/sh\nprintf ' edited' >> \"$1\"\necho $$ > ../app.pid\nexec 3<\"$1\"\n: > ../saved\n"
+               "exec sleep 60\n");
     const pid_t launcher = startWithTheApplicationRunning();
     // The script has saved; the copy is still open in it, and is to be named once it is `sleep`.
     ASSERT_TRUE(waitFor([&] { return programOf(std::stoi(readBytes(root() / "app.pid"))) == "sleep"; }));
@@ -256,7 +257,8 @@ TEST_F(Crash, ACopyStillOpenInTheApplicationIsTakenBackOnlyOnceItIsClosed) {
     {
         auto form = start();
         ASSERT_EQ(dialogs_.messages.size(), 1u);
-        EXPECT_NE(dialogs_.messages[0].find("is still open in sleep (process "), std::string::npos) << dialogs_.messages[0];
+        EXPECT_NE(dialogs_.messages[0].find("is still open in sleep (process "), std::string::npos)
+            << dialogs_.messages[0];
         form->close();
     }
     EXPECT_EQ(readBytes(share_ / "Locked.dat"), "N:\\Docs\\report.txt\r\n");  // nobody else opens it meanwhile
@@ -302,13 +304,15 @@ TEST_F(Crash, TwoLaunchersAtOnceOpenADocumentOnceBetweenThem) {
     EXPECT_EQ(waitForExit(other), 0) << readBytes(root() / "driver2.err");
     const std::string said = driverErrors() + readBytes(root() / "driver2.err");
     size_t refused = 0;
-    for (size_t at = said.find(kInUseMessage); at != std::string::npos; at = said.find(kInUseMessage, at + 1)) ++refused;
+    for (size_t at = said.find(kInUseMessage); at != std::string::npos; at = said.find(kInUseMessage, at + 1))
+        ++refused;
     EXPECT_EQ(refused, 1u) << said;
     EXPECT_EQ(decrypt(document), kMark + " edited");
     EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
     EXPECT_EQ(leftInWorkingFolder(), std::vector<std::string>{});
     for (const auto& entry : fs::directory_iterator(second))
-        EXPECT_TRUE(entry.path().filename() == "network.dat" || entry.path().filename() == "Vrkdec.dat") << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "network.dat" || entry.path().filename() == "Vrkdec.dat")
+            << entry.path();
 }
 
 // While one launcher has N:\Docs\report.txt open, every other spelling of that document is
@@ -325,9 +329,9 @@ TEST_F(Crash, EverySpellingOfAnOpenDocumentIsRefusedAsInUse) {
     fs::copy_file(work() / "network.dat", second / "network.dat");
     const std::string locked = readBytes(share_ / "Locked.dat");
     ASSERT_EQ(locked, "N:\\Docs\\report.txt\r\n");
-    for (const std::string& spelling :
-         std::vector<std::string>{"n:\\docs\\REPORT.TXT", "C:" + document.string(), "N:\\Shortcut\\report.txt",
-          "N:\\Docs\\..\\Docs\\report.txt", platform::windowsPath(root() / "links" / "mine.txt")}) {
+    for (const std::string& spelling : std::vector<std::string>{
+             "n:\\docs\\REPORT.TXT", "C:" + document.string(), "N:\\Shortcut\\report.txt",
+             "N:\\Docs\\..\\Docs\\report.txt", platform::windowsPath(root() / "links" / "mine.txt")}) {
         SCOPED_TRACE(spelling);
         dialogs_.messages.clear();
         const OutsideTheWorkingFolder there(second);

@@ -154,7 +154,10 @@ TEST_F(Cycle, LeftoversOfAnEarlierCycleAreNeitherUsedNorOverwritten) {
     for (const bool link : {false, true}) {
         for (const std::string leftover : {"report.txt", "vrktemp.bin"}) {
             SCOPED_TRACE(leftover + (link ? " (a link)" : ""));
-            if (link) fs::create_symlink(root() / "elsewhere", work() / leftover); else writeBytes(work() / leftover, "left over");
+            if (link)
+                fs::create_symlink(root() / "elsewhere", work() / leftover);
+            else
+                writeBytes(work() / leftover, "left over");
             dialogs_.messages.clear();
             auto form = start();
             pick(*form, {"Docs"}, "report.txt");
@@ -228,8 +231,10 @@ TEST_F(Cycle, TheWindowKeepsProcessingItsEventsDuringTheWait) {
     encrypt(share_ / "Docs" / "report.txt", kMark);
     const fs::path go = root() / "go";
     // The application only edits once the launcher has run a queued event during the wait.
-    writeEditor("n=0; while [ ! -e '" + go.string() + "' ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done\n"
-                "[ -e '" + go.string() + "' ] || exit 4");
+    writeEditor("n=0; while [ ! -e '" + go.string() +
+                "' ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done\n"
+                "[ -e '" +
+                go.string() + "' ] || exit 4");
     auto form = start();
     pick(*form, {"Docs"}, "report.txt");
     QTimer::singleShot(0, [&] { writeBytes(go, ""); });
@@ -304,9 +309,9 @@ TEST_P(Strangers, AreOpenedOnlyWhenTheUserSaysYes) {
     calls_.clear();
     QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
 
-    EXPECT_EQ(dialogs_.questions, std::vector<std::string>{document +
-                                                           " is not one of the network folder's encrypted documents."
-                                                           "  Open it anyway?"});
+    EXPECT_EQ(dialogs_.questions,
+              std::vector<std::string>{document + " is not one of the network folder's encrypted documents."
+                                                  "  Open it anyway?"});
     if (!c.answer) {
         EXPECT_TRUE(dialogs_.messages.empty());
         EXPECT_TRUE(status(*form).empty());

@@ -29,11 +29,13 @@ struct FakeApplication {
 };
 
 const FakeApplication kFakeApplications[] = {
-    {"HoldsTheCopyOpenThenWrites", "exec 3<\"$1\"\nstat -c %a \"$1\" > ../mode\nsleep 2\nprintf ' a' >> \"$1\"", " a", false, ""},
-    {"BackgroundChildOpensTheCopyLater", "( sleep 3; exec 3>>\"$1\"; printf ' b' >&3; exec 3>&- ) &\nexit 0", " b", false, ""},
+    {"HoldsTheCopyOpenThenWrites", "exec 3<\"$1\"\nstat -c %a \"$1\" > ../mode\nsleep 2\nprintf ' a' >> \"$1\"", " a",
+     false, ""},
+    {"BackgroundChildOpensTheCopyLater", "( sleep 3; exec 3>>\"$1\"; printf ' b' >&3; exec 3>&- ) &\nexit 0", " b",
+     false, ""},
     {"BackgroundChildHoldsTheCopyAndWrites", "( exec 3>>\"$1\"; sleep 4; printf ' c' >&3 ) &\nexit 0", " c", false, ""},
-    {"KeepsAnOfficeLockFile",
-     ": > \".~lock.$1#\"\nsleep 1\nprintf ' d' >> \"$1\"\nsleep 1\nrm \".~lock.$1#\"\nexit 0", " d", false, ""},
+    {"KeepsAnOfficeLockFile", ": > \".~lock.$1#\"\nsleep 1\nprintf ' d' >> \"$1\"\nsleep 1\nrm \".~lock.$1#\"\nexit 0",
+     " d", false, ""},
     // Hands the copy to a running instance that keeps only a lock file while it edits.
     {"HandsOffToAnInstanceWithALockFile", "echo \"$1\" > ../request\nexit 0", " i", false,
      "while [ ! -e ../request ]; do sleep 0.05; done\nn=$(cat ../request)\n: > \"~\\$$n\"\nsleep 1\n"
@@ -152,20 +154,21 @@ TEST_F(HandOff, PressingWhileAProgramHoldsTheCopyNamesItAndKeepsWaiting) {
         auto* button = window->findChild<QPushButton*>("cmdFinished");
         const std::string text = window->findChild<QLabel*>("Label1")->text().toStdString();
         switch (stage) {
-        case Asked:
-            writeBytes(root() / "open", "");
-            if (!fs::exists(root() / "held")) return false;
-            QTest::mouseClick(button, Qt::LeftButton);
-            stage = Held;
-            return false;
-        case Held:
-            if (text == handOffMessage("report.txt")) return false;
-            refusedText = text;
-            if (!fs::exists(root() / "done")) return false;
-            QTest::mouseClick(button, Qt::LeftButton);
-            stage = Done;
-            return true;
-        default: return true;
+            case Asked:
+                writeBytes(root() / "open", "");
+                if (!fs::exists(root() / "held")) return false;
+                QTest::mouseClick(button, Qt::LeftButton);
+                stage = Held;
+                return false;
+            case Held:
+                if (text == handOffMessage("report.txt")) return false;
+                refusedText = text;
+                if (!fs::exists(root() / "done")) return false;
+                QTest::mouseClick(button, Qt::LeftButton);
+                stage = Done;
+                return true;
+            default:
+                return true;
         }
     });
     QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
@@ -185,8 +188,9 @@ TEST_F(HandOff, ASaveDuringEncryptionIsEncryptedAgain) {
     encrypt(document, kMark);
     writeBytes(editor_, "#!/bin/sh\nprintf ' first' >> \"$1\"\n");
     // Another window of the application saves once more as soon as the launcher encrypts.
-    writeBytes(root() / "instance.sh", "#!/bin/sh\nwhile [ ! -e ../go ]; do sleep 0.01; done\n"
-                                       "printf ' second' >> report.txt\n: > ../saved\n");
+    writeBytes(root() / "instance.sh",
+               "#!/bin/sh\nwhile [ ! -e ../go ]; do sleep 0.01; done\n"
+               "printf ' second' >> report.txt\n: > ../saved\n");
     ::chmod((root() / "instance.sh").c_str(), 0755);
     const int32_t instance = platform::startProcess(platform::windowsPath(root() / "instance.sh"));
     auto form = start();
@@ -206,7 +210,8 @@ TEST_F(HandOff, ASaveDuringEncryptionIsEncryptedAgain) {
 
 TEST(EditorLockFiles, AreNamedAsTheUsualEditorsNameThem) {
     const std::vector<std::string> names = editorLockFileNames("report.doc");
-    for (const std::string expected : {".~lock.report.doc#", "~$report.doc", "~$port.doc", ".report.doc.swp", ".#report.doc"})
+    for (const std::string expected :
+         {".~lock.report.doc#", "~$report.doc", "~$port.doc", ".report.doc.swp", ".#report.doc"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 }
 

@@ -179,7 +179,9 @@ protected:
             if (readBytes(entry.path()).find(kMark) != std::string::npos) found.push_back(entry.path().filename());
         return found;
     }
-    int callsOf(const std::string& name) const { return static_cast<int>(std::count(calls_.begin(), calls_.end(), name)); }
+    int callsOf(const std::string& name) const {
+        return static_cast<int>(std::count(calls_.begin(), calls_.end(), name));
+    }
 
     fs::path share_;
     fs::path editor_;

@@ -30,7 +30,8 @@ TEST_F(StartUp, ShowsOneButtonPerApplicationAndSetsUpTheKey) {
     auto form = start();
     EXPECT_EQ(form->windowTitle(), "Varkel Encryption Windows Interface");
     EXPECT_EQ(form->networkPath(), "N:\\Shared\\");
-    EXPECT_EQ(visibleButtons(*form), (std::vector<std::string>{"Command1=Edit", "Command2=Spreadsheets", "Command3=View"}));
+    EXPECT_EQ(visibleButtons(*form),
+              (std::vector<std::string>{"Command1=Edit", "Command2=Spreadsheets", "Command3=View"}));
     EXPECT_EQ(child<QPushButton>(*form, "Command15")->text(), "Clear");
     EXPECT_EQ(form->osFamily(), "WinNT");
     EXPECT_EQ(child<QLabel>(*form, "Label1")->text(), "C:\\");
@@ -54,7 +55,8 @@ TEST_F(StartUp, ShowsOneButtonPerApplicationAndSetsUpTheKey) {
 
 TEST_F(StartUp, ListLinesWithoutColonAndPastTheFourteenthGetNoButton) {
     std::string apps;
-    for (int k = 1; k <= 16; ++k) apps += (k == 2 ? std::string("no colon here") : "App" + std::to_string(k) + ":prog") + "\r\n";
+    for (int k = 1; k <= 16; ++k)
+        apps += (k == 2 ? std::string("no colon here") : "App" + std::to_string(k) + ":prog") + "\r\n";
     writeBytes(share_ / "apps.dat", apps);
     auto form = start();
     const auto shown = visibleButtons(*form);
@@ -67,11 +69,15 @@ TEST_F(StartUp, ListLinesWithoutColonAndPastTheFourteenthGetNoButton) {
 TEST_F(StartUp, WithoutANetworkPathItSaysSoAndEndsWithoutTheLibrary) {
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty network.dat" : "no network.dat");
-        if (empty) writeBytes(work() / "network.dat", ""); else fs::remove(work() / "network.dat");
+        if (empty)
+            writeBytes(work() / "network.dat", "");
+        else
+            fs::remove(work() / "network.dat");
         dialogs_.messages.clear();
         auto form = start();
-        EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"The Application cannot execute.  Please consult with the "
-                                                              "System Administrator about this problem."});
+        EXPECT_EQ(dialogs_.messages,
+                  std::vector<std::string>{"The Application cannot execute.  Please consult with the "
+                                           "System Administrator about this problem."});
         EXPECT_FALSE(fs::exists(work() / "network.dat"));
         QTRY_VERIFY(!form->isVisible());
         EXPECT_TRUE(calls_.empty());
@@ -80,12 +86,16 @@ TEST_F(StartUp, WithoutANetworkPathItSaysSoAndEndsWithoutTheLibrary) {
 
 TEST_F(StartUp, AMissingOrEmptyApplicationListEndsTheProgramNamingTheFailure) {
     for (const bool empty : {false, true}) {
-        if (empty) writeBytes(share_ / "apps.dat", ""); else fs::remove(share_ / "apps.dat");
+        if (empty)
+            writeBytes(share_ / "apps.dat", "");
+        else
+            fs::remove(share_ / "apps.dat");
         try {
             Form1 form(context_);
             ADD_FAILURE() << "started without an application list";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(empty ? "Input past end of file" : "File not found"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(empty ? "Input past end of file" : "File not found"),
+                      std::string::npos)
                 << e.what();
         }
     }
@@ -96,7 +106,10 @@ TEST_F(StartUp, ExitAndClosingEachShutTheLibraryDownOnce) {
         SCOPED_TRACE(menu ? "E&xit" : "closing");
         auto form = start();
         calls_.clear();
-        if (menu) child<QAction>(*form, "fleext")->trigger(); else form->close();
+        if (menu)
+            child<QAction>(*form, "fleext")->trigger();
+        else
+            form->close();
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(calls_, std::vector<std::string>{"VrkShutDown"});
         EXPECT_FALSE(fs::exists(work() / "k1.bin"));
