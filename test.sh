@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks the code's layout, builds everything and runs every test: a normal build, whose Debian package is then built,
-# checked and run from a scratch root; then a build with ASan and UBSan; then a short run of each
-# fuzz target. Warnings are errors here. Every step runs even when an earlier one failed, so that
-# one failure never hides another; the exit status says whether all of them passed.
+# Checks the code's layout, builds everything and runs every test: a normal build, whose Debian
+# package is then built, checked and run from a scratch root; then a build with ASan and UBSan, the
+# worker threads under ThreadSanitizer, and a short run of each fuzz target. Warnings are errors
+# here. Every step runs even when an earlier one failed, so that one failure never hides another;
+# the exit status says whether all of them passed.
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh || exit 1
