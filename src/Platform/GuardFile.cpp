@@ -203,9 +203,14 @@ namespace {
 // The file through which this machine's waiters for the folder's guard take turns: one per
 // folder as this machine reaches it. Opened without creating where it exists (another user's
 // file in a shared temporary folder cannot be opened to create); -1 when there is none.
+// No folder named: the files are those of the working folder.
+fs::path hostFolder(std::string_view winFolder) {
+    return winFolder.empty() ? fs::path(".") : hostPath(winFolder);
+}
+
 int openTurnFile(std::string_view winFolder) {
     std::error_code ec;
-    const fs::path folder = fs::weakly_canonical(hostPath(winFolder), ec);
+    const fs::path folder = fs::weakly_canonical(hostFolder(winFolder), ec);
     const fs::path temporary = fs::temp_directory_path(ec);
     if (ec) return -1;
     char name[64];
@@ -231,7 +236,7 @@ constexpr long kNfsMagic = 0x6969;
 
 std::optional<long> fileSystemType(std::string_view winFolder) {
     struct statfs st {};
-    if (::statfs(hostPath(winFolder).c_str(), &st) != 0) return std::nullopt;
+    if (::statfs(hostFolder(winFolder).c_str(), &st) != 0) return std::nullopt;
     return static_cast<long>(st.f_type);
 }
 

@@ -96,7 +96,9 @@ TEST_F(CommandsTest, EncryptNewFolderCancelledOrAnsweredNoKeepsTheRefresh) {
     EXPECT_TRUE(w.findChild<QTimer*>("Timer2")->isActive());
 }
 
-TEST_F(CommandsTest, AFailureShutsTheLibraryDownAndEndsTheConsoleWithItsError) {
+// A document the library fails on (here a full working disk) is named at the end and left as it
+// was; the others are encrypted, and the console goes on with its key material in place.
+TEST_F(CommandsTest, ADocumentTheLibraryFailsIsNamedAndTheOthersGoOn) {
     networkFolder("271828182845\r\n");
     for (const char* name : {"a.doc", "b.doc", "c.doc"}) writeBytes(share / "New" / name, name);
     MainWindow w(context);
@@ -106,14 +108,17 @@ TEST_F(CommandsTest, AFailureShutsTheLibraryDownAndEndsTheConsoleWithItsError) {
     };
     pickers.folders = {"N:\\New"};
     dialogs.answers = {true};
-    try {
-        w.Command9_Click();  // called directly: the fatal seam throws, which must not cross Qt
-        ADD_FAILURE() << "the failure was not reported";
-    } catch (const FatalError& error) {
-        EXPECT_NE(std::string(error.what()).find("Disk full"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\n");
-    EXPECT_EQ(library.callsOf("VrkShutDown").size(), 1u);  // the key material goes before the program
+    w.Command9_Click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("2 files in N:\\New\\ were encrypted and added to Current Files."))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("1 file could not be encrypted and was left as it was:"));
+    EXPECT_TRUE(dialogs.messages[0].contains("N:\\New\\b.doc (Disk full"));
+    EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\nN:\\New\\c.doc\r\n");
+    EXPECT_EQ(readBytes(share / "New" / "b.doc"), "b.doc");
+    EXPECT_EQ(readBytes(share / "Locked.dat"), "");  // b.doc is unlocked again
+    EXPECT_TRUE(library.callsOf("VrkShutDown").empty());
+    EXPECT_TRUE(w.findChild<QTimer*>("Timer2")->isActive());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
