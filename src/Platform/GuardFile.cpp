@@ -204,9 +204,7 @@ namespace {
 // folder as this machine reaches it. Opened without creating where it exists (another user's
 // file in a shared temporary folder cannot be opened to create); -1 when there is none.
 // No folder named: the files are those of the working folder.
-fs::path hostFolder(std::string_view winFolder) {
-    return winFolder.empty() ? fs::path(".") : hostPath(winFolder);
-}
+fs::path hostFolder(std::string_view winFolder) { return winFolder.empty() ? fs::path(".") : hostPath(winFolder); }
 
 int openTurnFile(std::string_view winFolder) {
     std::error_code ec;
