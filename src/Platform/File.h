@@ -173,6 +173,11 @@ struct FileIdentity {
     uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const {
+        return std::hash<uint64_t>{}(id.inode * 0x9e3779b97f4a7c15u ^ id.device);
+    }
+};
 std::optional<FileIdentity> fileIdentity(std::string_view winPath);
 // Flushes the folder that holds `winPath`, so that a file created or renamed in it stays
 // there after a crash. File systems that cannot flush a folder are left as they are.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 namespace varkel::shared {
 using namespace varkel::platform;
@@ -87,10 +88,8 @@ void addHolders(const std::string& networkPath, const std::vector<std::string>& 
     // Records of locks that are no longer listed (removed by hand, or by a recovery that could
     // not reach the record) go, so that the record does not grow.
     const std::string locked = networkPath + kLockedFile;
-    const std::vector<std::string> listed = fileExists(locked) ? readLines(locked) : std::vector<std::string>{};
-    std::erase_if(holders, [&](const LockHolder& h) {
-        return std::find(listed.begin(), listed.end(), h.document) == listed.end();
-    });
+    const EntrySet listed(Case::Exact, fileExists(locked) ? readLines(locked) : std::vector<std::string>{});
+    std::erase_if(holders, [&](const LockHolder& h) { return !listed.contains(h.document); });
     for (const std::string& document : documents)
         holders.push_back({document, field(userName()), field(hostName()), currentProcessId(), now, now});
     writeHolders(networkPath, holders);
@@ -98,9 +97,9 @@ void addHolders(const std::string& networkPath, const std::vector<std::string>& 
 
 void dropHolders(const std::string& networkPath, const std::vector<std::string>& documents) {
     std::vector<LockHolder> holders = readHolders(networkPath);
-    const auto removed = std::remove_if(holders.begin(), holders.end(), [&](const LockHolder& h) {
-        return std::find(documents.begin(), documents.end(), h.document) != documents.end();
-    });
+    const EntrySet dropped(Case::Exact, documents);
+    const auto removed = std::remove_if(holders.begin(), holders.end(),
+                                        [&](const LockHolder& h) { return dropped.contains(h.document); });
     if (removed == holders.end()) return;
     holders.erase(removed, holders.end());
     writeHolders(networkPath, holders);
@@ -122,14 +121,14 @@ bool beat(const std::string& networkPath, const std::string& document, int64_t n
 
 std::vector<LockView> describeLocks(const std::vector<std::string>& entries, const std::vector<LockHolder>& holders,
                                     int64_t now, HolderTimes times) {
+    // The latest record of each document counts.
+    std::unordered_map<std::string_view, const LockHolder*> latest;
+    for (const LockHolder& h : holders) latest[h.document] = &h;
     std::vector<LockView> views;
     for (const std::string& entry : entries) {
         LockView view{entry, std::nullopt, false, entry + " \x97 holder unknown"};
-        const auto latest = std::find_if(holders.rbegin(), holders.rend(), [&](const LockHolder& h) {
-            return sameEntry(h.document, entry, Case::Exact);
-        });
-        if (latest != holders.rend()) {
-            const LockHolder& h = *latest;
+        if (const auto found = latest.find(entry); found != latest.end()) {
+            const LockHolder& h = *found->second;
             const bool gone = h.host == field(hostName()) && !processAlive(h.pid);
             view.stale = gone || now - h.beat > times.stale.count();
             view.holder = h;

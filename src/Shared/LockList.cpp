@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 namespace varkel::shared {
 using namespace varkel::platform;
@@ -284,12 +285,13 @@ std::vector<std::string> lockDocuments(const std::string& networkPath, const std
     const ListGuard guard(networkPath);
     const std::string list = networkPath + kLockedFile;
     const bool empty = listEmpty(list);
-    const std::vector<std::string> listed = empty ? std::vector<std::string>{} : readLines(list);
+    const EntrySet listed(Case::Ignored, empty ? std::vector<std::string>{} : readLines(list));
     std::vector<std::string> inUse;
     std::vector<std::string> taken;
+    EntrySet seen(Case::Ignored);
     for (const std::string& document : documents) {
-        if (listsEntry(taken, document, Case::Ignored) || listsEntry(inUse, document, Case::Ignored)) continue;
-        (listsEntry(listed, document, Case::Ignored) ? inUse : taken).push_back(document);
+        if (!seen.insert(document)) continue;
+        (listed.contains(document) ? inUse : taken).push_back(document);
     }
     if (!inUse.empty() || taken.empty()) return inUse;
     addToList(list, empty, taken);
@@ -303,12 +305,14 @@ std::vector<std::string> lockAlone(const std::string& networkPath, const std::ve
     const std::string list = networkPath + kLockedFile;
     const bool empty = listEmpty(list);
     std::vector<std::string> others;
+    EntrySet seenOthers(Case::Ignored);
     for (const std::string& line : empty ? std::vector<std::string>{} : readLines(list))
-        if (!line.empty() && !listsEntry(others, line, Case::Ignored)) others.push_back(line);
+        if (!line.empty() && seenOthers.insert(line)) others.push_back(line);
     if (!others.empty()) return others;
     std::vector<std::string> taken;
+    EntrySet seen(Case::Ignored);
     for (const std::string& document : documents)
-        if (!listsEntry(taken, document, Case::Ignored)) taken.push_back(document);
+        if (seen.insert(document)) taken.push_back(document);
     if (!taken.empty()) {
         addToList(list, empty, taken);
         recordHolders(networkPath, taken, guard.shareNow());
@@ -336,13 +340,10 @@ void registerDocuments(const std::string& networkPath, const std::vector<std::st
     const ListGuard guard(networkPath);
     const std::string list = networkPath + kFilesFile;
     const bool empty = listEmpty(list);
-    std::vector<std::string> listed = empty ? std::vector<std::string>{} : readLines(list);
+    EntrySet listed(rule, empty ? std::vector<std::string>{} : readLines(list));
     std::vector<std::string> added;
-    for (const std::string& document : documents) {
-        if (listsEntry(listed, document, rule)) continue;
-        listed.push_back(document);
-        added.push_back(document);
-    }
+    for (const std::string& document : documents)
+        if (listed.insert(document)) added.push_back(document);
     if (!added.empty()) addToList(list, empty, added);
 }
 
@@ -374,16 +375,16 @@ void unlockDocumentsHeldBy(const std::string& networkPath, const std::vector<std
                            const Holding& holding) {
     if (documents.empty()) return;
     const ListGuard guard(networkPath);
-    const std::vector<LockHolder> holders = readHolders(networkPath);
+    // Per document: whether any record names it, and whether one names this holding.
+    std::unordered_map<std::string, bool> heldByUs;
+    for (const LockHolder& h : readHolders(networkPath)) {
+        bool& held = heldByUs[h.document];
+        held = held || (h.host == holding.host && h.pid == holding.pid && h.began == holding.began);
+    }
     std::vector<std::string> ours;
     for (const std::string& document : documents) {
-        bool recorded = false, held = false;
-        for (const LockHolder& h : holders) {
-            if (h.document != document) continue;
-            recorded = true;
-            held = held || (h.host == holding.host && h.pid == holding.pid && h.began == holding.began);
-        }
-        if (held || !recorded) ours.push_back(document);
+        const auto record = heldByUs.find(document);
+        if (record == heldByUs.end() || record->second) ours.push_back(document);
     }
     const std::string list = networkPath + kLockedFile;
     if (ours.empty() || !fileExists(list)) return;

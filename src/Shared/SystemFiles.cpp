@@ -69,9 +69,14 @@ bool sameEntry(std::string_view a, std::string_view b, Case rule) {
     return rule == Case::Exact ? a == b : equalsIgnoreCase(a, b);
 }
 
-bool listsEntry(const std::vector<std::string>& entries, std::string_view entry, Case rule) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const std::string& listed) { return sameEntry(listed, entry, rule); });
+EntrySet::EntrySet(Case rule, const std::vector<std::string>& entries) : rule_(rule) {
+    keys_.reserve(entries.size());
+    for (const std::string& entry : entries) insert(entry);
+}
+
+// Letter case is folded byte by byte, as sameEntry compares.
+std::string EntrySet::key(std::string_view entry) const {
+    return rule_ == Case::Exact ? std::string(entry) : toLower(entry);
 }
 
 bool containsLine(const std::string& path, std::string_view entry, Case rule) {
@@ -83,12 +88,13 @@ bool containsLine(const std::string& path, std::string_view entry, Case rule) {
 
 void rewriteWithout(const std::string& list, const std::string& transient, const std::vector<std::string>& removed,
                     Replace how) {
+    const EntrySet gone(Case::Exact, removed);
     {
         TextReader in(list);
         TextWriter out(transient, OpenMode::Output);
         while (!in.eof()) {
             const std::string line = in.lineInput();
-            if (std::find(removed.begin(), removed.end(), line) == removed.end()) out.printLine(line);
+            if (!gone.contains(line)) out.printLine(line);
         }
         out.close();
     }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace varkel::shared {
@@ -35,8 +36,24 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
 
 enum class Case { Exact, Ignored };
 bool sameEntry(std::string_view a, std::string_view b, Case rule);
-// Whether any of `entries` equals `entry` (under `rule`).
-bool listsEntry(const std::vector<std::string>& entries, std::string_view entry, Case rule);
+
+// Entries of a list looked up by hash, under one rule of letter case: built once per read of a
+// list, so that checking many documents against a long list costs one pass over it, not one
+// per document.
+class EntrySet {
+public:
+    explicit EntrySet(Case rule) : rule_(rule) {}
+    EntrySet(Case rule, const std::vector<std::string>& entries);
+    bool contains(std::string_view entry) const { return keys_.contains(key(entry)); }
+    // False when an equal entry is there already.
+    bool insert(std::string_view entry) { return keys_.insert(key(entry)).second; }
+    bool empty() const { return keys_.empty(); }
+
+private:
+    std::string key(std::string_view entry) const;
+    Case rule_;
+    std::unordered_set<std::string> keys_;
+};
 // Whether any whole line of the file equals `entry` (under `rule`); stops at the first match.
 bool containsLine(const std::string& path, std::string_view entry, Case rule);
 

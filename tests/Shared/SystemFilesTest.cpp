@@ -1,6 +1,8 @@
 #include "SystemFiles.h"
 #include "TestSupport.h"
 
+#include <algorithm>
+
 namespace varkel::shared {
 namespace {
 
@@ -65,6 +67,37 @@ TEST_F(SystemFiles, MatchingCountsCaseOnlyWhereItShould) {
     EXPECT_TRUE(containsLine("Locked.dat", "Z:\\Docs\\report.doc", Case::Ignored));
     EXPECT_FALSE(containsLine("Locked.dat", "Z:\\Docs\\report.doc", Case::Exact));
     EXPECT_FALSE(containsLine("Locked.dat", "Z:\\DOCS\\REPORT.DOCX", Case::Ignored));
+}
+
+// The hashed look-up answers as a comparison with every entry would, under either rule.
+TEST(EntrySet, FindsWhatComparingWithEveryEntryFinds) {
+    const std::vector<std::string> listed = {"N:\\Docs\\\xC9t\xE9.doc", "N:\\Docs\\\x8A.txt",
+                                             "N:\\a\xD7"
+                                             "b",
+                                             "", "N:\\Docs\\report.doc "};
+    const std::vector<std::string> probes = {"N:\\Docs\\\xC9t\xE9.doc",
+                                             "n:\\docs\\\xE9T\xC9.DOC",
+                                             "N:\\Docs\\\x9A.TXT",
+                                             "N:\\a\xF7"
+                                             "b",
+                                             "N:\\A\xD7"
+                                             "B",
+                                             "",
+                                             "N:\\Docs\\report.doc",
+                                             "N:\\Docs\\REPORT.DOC ",
+                                             "N:\\Docs\\\xC9t\xE9.do"};
+    for (const Case rule : {Case::Exact, Case::Ignored}) {
+        const EntrySet set(rule, listed);
+        for (const std::string& probe : probes) {
+            const bool scanned = std::any_of(listed.begin(), listed.end(),
+                                             [&](const std::string& entry) { return sameEntry(entry, probe, rule); });
+            EXPECT_EQ(set.contains(probe), scanned) << probe << (rule == Case::Exact ? " exact" : " ignoring case");
+        }
+    }
+    EntrySet seen(Case::Ignored);
+    EXPECT_TRUE(seen.insert("N:\\X.doc"));
+    EXPECT_FALSE(seen.insert("n:\\x.DOC"));
+    EXPECT_TRUE(seen.insert("N:\\X.doc2"));
 }
 
 TEST_F(SystemFiles, RewritingWithoutEntriesDropsEveryCopyInEveryStyle) {

@@ -60,7 +60,8 @@ void encryptPlanned(const NetworkFolder& network, Library& library, Prompts& pro
         const Working working(progress);
         const std::optional<EncryptionJournal> journal =
             beginEncryption(library, network.path(), key, plan.toEncrypt, &plan.inUse);
-        std::erase_if(plan.toEncrypt, [&](const std::string& d) { return listedIn(plan.inUse, d); });
+        const shared::EntrySet inUse(shared::Case::Ignored, plan.inUse);
+        std::erase_if(plan.toEncrypt, [&](const std::string& d) { return inUse.contains(d); });
         if (journal) {
             const std::string note = leftOutNote(plan);
             const size_t total = plan.toEncrypt.size();

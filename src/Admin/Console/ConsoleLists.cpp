@@ -46,9 +46,11 @@ std::optional<std::string> liveLocksQuestion(const NetworkFolder& network,
                                              const std::optional<std::vector<std::string>>& entries) {
     std::string live;
     int count = 0;
+    const std::optional<EntrySet> asked =
+        entries ? std::optional<EntrySet>(EntrySet(Case::Exact, *entries)) : std::nullopt;
     for (const LockView& lock : lockedFiles(network)) {
         if (!lock.holder || lock.stale) continue;
-        if (entries && std::find(entries->begin(), entries->end(), lock.document) == entries->end()) continue;
+        if (asked && !asked->contains(lock.document)) continue;
         live += "\r\n" + lock.text;
         ++count;
     }

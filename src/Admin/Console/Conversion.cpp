@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_set>
 
 namespace varkel::admin {
 using shared::commandName;
@@ -174,7 +175,8 @@ std::string reasonOf(const platform::VbError& error) { return error.what(); }
 // or dropped: on drive C: when that is not allowed, or naming no document. An entry that cannot
 // be reached now is a document all the same: it is tried, and kept until it is converted.
 void sortEntries(ConversionJournal& journal, const std::vector<std::string>& lines, bool allowDriveC) {
-    std::vector<platform::FileIdentity> identities;
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
+    shared::EntrySet names(shared::Case::Ignored, journal.documents);
     for (const std::string& entry : lines) {
         if (entry.empty()) continue;
         if (!allowDriveC && onDriveC(entry)) {
@@ -198,15 +200,15 @@ void sortEntries(ConversionJournal& journal, const std::vector<std::string>& lin
                 continue;
             }
         }
-        const bool sameName = listedIn(journal.documents, entry);
-        const bool sameFile =
-            identity && std::find(identities.begin(), identities.end(), *identity) != identities.end();
+        const bool sameName = names.contains(entry);
+        const bool sameFile = identity && identities.contains(*identity);
         if (sameName || sameFile) {
             journal.duplicates.push_back(entry);
             continue;
         }
         journal.documents.push_back(entry);
-        if (identity) identities.push_back(*identity);
+        names.insert(entry);
+        if (identity) identities.insert(*identity);
     }
     journal.converted.assign(journal.documents.size(), false);
 }
@@ -336,8 +338,9 @@ ConversionSurvey surveyConversion(const std::string& networkPath, bool allowDriv
     for (const auto& entry : candidates)
         if (!insideFolder(entry, networkPath)) ++survey.outside;
     // Every lock counts, a new document's too: its launcher may have read the current key already.
+    shared::EntrySet seen(shared::Case::Ignored);
     for (const auto& lock : linesOf(networkPath + kLockedFile))
-        if (!lock.empty() && !listedIn(survey.locked, lock)) survey.locked.push_back(lock);
+        if (!lock.empty() && seen.insert(lock)) survey.locked.push_back(lock);
     return survey;
 }
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 namespace varkel::admin {
 using shared::commandName;
@@ -174,30 +175,28 @@ void encryptByName(Library& library, EncryptionJournal& journal, size_t index, c
 
 }  // namespace
 
-bool listedIn(const std::vector<std::string>& list, const std::string& path) {
-    return shared::listsEntry(list, path, shared::Case::Ignored);
-}
-
 FolderPlan planFolder(const std::string& folder, const std::string& networkPath,
                       const std::vector<std::string>& currentFiles, const std::vector<std::string>& locked) {
     FolderPlan plan;
     const std::string named = shared::withTrailingBackslash(platform::canonicalPath(folder, networkPath).path);
-    std::vector<platform::FileIdentity> planned;
+    // Compared without regard to case, as the file system does.
+    const shared::EntrySet registered(shared::Case::Ignored, currentFiles);
+    const shared::EntrySet lockedNow(shared::Case::Ignored, locked);
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> planned;
     for (const platform::FolderFile& file : platform::listFolderFiles(folder)) {
         const std::string path = named + file.name;
         if (shared::isSystemFileName(file.name))
             plan.systemFiles.push_back(path);
         else if (file.link)  // it may lead anywhere: outside the folder, to another's files
             plan.links.push_back(path);
-        else if (listedIn(currentFiles, path))
+        else if (registered.contains(path))
             plan.registered.push_back(path);
-        else if (listedIn(locked, path))
+        else if (lockedNow.contains(path))
             plan.inUse.push_back(path);
-        else if (std::find(planned.begin(), planned.end(), file.identity) != planned.end())
+        else if (!planned.insert(file.identity).second)
             plan.sameFile.push_back(path);
         else {
             plan.toEncrypt.push_back(path);
-            planned.push_back(file.identity);
         }
     }
     return plan;
@@ -232,7 +231,8 @@ std::optional<EncryptionJournal> beginEncryption(Library& library, const std::st
                                                  std::vector<std::string>* inUse) {
     // Locked all at once; those a launcher locked since the plan are left out.
     for (std::vector<std::string> locked; !(locked = shared::lockDocuments(networkPath, documents)).empty();) {
-        std::erase_if(documents, [&](const std::string& d) { return listedIn(locked, d); });
+        const shared::EntrySet inUseNow(shared::Case::Ignored, locked);
+        std::erase_if(documents, [&](const std::string& d) { return inUseNow.contains(d); });
         if (inUse != nullptr) inUse->insert(inUse->end(), locked.begin(), locked.end());
     }
     if (documents.empty()) return std::nullopt;

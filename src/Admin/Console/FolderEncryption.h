@@ -60,9 +60,6 @@ struct EncryptionResult {
 };
 std::string encryptedMessage(const std::string& folder, const EncryptionResult& result, const FolderPlan& plan);
 
-// Whether `list` holds `path`, compared without regard to case (as the file system does).
-bool listedIn(const std::vector<std::string>& list, const std::string& path);
-
 struct EncryptionJournal {
     std::string networkPath;             // ends in "\"
     std::string key;                     // the key the documents are encrypted under
