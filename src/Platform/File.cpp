@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -252,7 +253,8 @@ TextReader::TextReader(std::string_view winPath) {
     // Read to the end rather than to the length: a network client may report a length it
     // cached before another machine added to the file.
     File file(winPath, OpenMode::Input);
-    text_.resize(std::max<uint64_t>(file.length(), 4096));
+    // One byte more than the length, so that a file read whole ends in a short read.
+    text_.resize(std::max<uint64_t>(file.length() + 1, 4096));
     for (size_t size = 0;;) {
         size += file.readAt(size, text_.data() + size, text_.size() - size);
         if (size < text_.size()) {
@@ -263,11 +265,19 @@ TextReader::TextReader(std::string_view winPath) {
     }
 }
 
-std::string TextReader::lineInput() {
+std::string TextReader::lineInput() { return std::string(nextLine()); }
+
+std::string_view TextReader::nextLine() {
     if (eof()) raise(kInputPastEnd);
-    const size_t end = text_.find_first_of("\r\n", pos_);
-    std::string line = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
-    pos_ = end == std::string::npos ? text_.size() : end;
+    // The line ends at its first CR or LF. Two vector searches (for the LF, then for a CR before
+    // it) are faster on long lists than looking at each byte for either.
+    const char* const begin = text_.data() + pos_;
+    const char* const last = text_.data() + text_.size();
+    const char* end = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(last - begin)));
+    if (end == nullptr) end = last;
+    if (const void* cr = std::memchr(begin, '\r', static_cast<size_t>(end - begin))) end = static_cast<const char*>(cr);
+    const std::string_view line(begin, static_cast<size_t>(end - begin));
+    pos_ = static_cast<size_t>(end - text_.data());
     if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
     if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
     return line;

@@ -101,6 +101,8 @@ public:
     bool eof() const { return pos_ >= text_.size(); }
     // One whole line without its end (CR LF, CR or LF). Error 62 at the end of the file.
     std::string lineInput();
+    // The same line, seen in place: valid while the reader lives.
+    std::string_view nextLine();
     // One field: leading blanks skipped, ends at a comma or the line end, enclosing quotes removed.
     std::string inputField();
     // One numeric field: like a field, but a blank also ends it; its leading number.

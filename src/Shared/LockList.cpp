@@ -340,7 +340,14 @@ void registerDocuments(const std::string& networkPath, const std::vector<std::st
     const ListGuard guard(networkPath);
     const std::string list = networkPath + kFilesFile;
     const bool empty = listEmpty(list);
-    EntrySet listed(rule, empty ? std::vector<std::string>{} : readLines(list));
+    // The list is long and the documents few: the documents are indexed, and the list read past them once.
+    EntrySet listed(rule);
+    if (!empty) {
+        const EntrySet wanted(rule, documents);
+        forEachLine(list, [&](std::string_view line) {
+            if (wanted.contains(line)) listed.insert(line);
+        });
+    }
     std::vector<std::string> added;
     for (const std::string& document : documents)
         if (listed.insert(document)) added.push_back(document);

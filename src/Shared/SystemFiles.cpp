@@ -5,6 +5,7 @@
 #include "VbError.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace varkel::shared {
 using namespace varkel::platform;
@@ -69,20 +70,38 @@ bool sameEntry(std::string_view a, std::string_view b, Case rule) {
     return rule == Case::Exact ? a == b : equalsIgnoreCase(a, b);
 }
 
-EntrySet::EntrySet(Case rule, const std::vector<std::string>& entries) : rule_(rule) {
-    keys_.reserve(entries.size());
+EntrySet::EntrySet(Case rule) : entries_(0, Hash{rule}, Equal{rule}) {}
+
+EntrySet::EntrySet(Case rule, const std::vector<std::string>& entries)
+    : entries_(entries.size(), Hash{rule}, Equal{rule}) {
     for (const std::string& entry : entries) insert(entry);
 }
 
-// Letter case is folded byte by byte, as sameEntry compares.
-std::string EntrySet::key(std::string_view entry) const {
-    return rule_ == Case::Exact ? std::string(entry) : toLower(entry);
+bool EntrySet::insert(std::string_view entry) {
+    if (entry.size() >= lengths_.size()) lengths_.resize(entry.size() + 1);
+    lengths_[entry.size()] = true;
+    return entries_.emplace(entry).second;
+}
+
+// FNV-1a over the bytes, with letter case folded byte by byte where sameEntry ignores it.
+size_t EntrySet::Hash::operator()(std::string_view entry) const {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : entry) {
+        const auto byte = static_cast<unsigned char>(c);
+        hash = (hash ^ (rule == Case::Exact ? byte : foldCase(byte))) * 0x100000001b3u;
+    }
+    return static_cast<size_t>(hash);
+}
+
+void forEachLine(const std::string& path, const std::function<void(std::string_view)>& each) {
+    TextReader in(path);
+    while (!in.eof()) each(in.nextLine());
 }
 
 bool containsLine(const std::string& path, std::string_view entry, Case rule) {
     TextReader in(path);
     while (!in.eof())
-        if (sameEntry(in.lineInput(), entry, rule)) return true;
+        if (sameEntry(in.nextLine(), entry, rule)) return true;
     return false;
 }
 

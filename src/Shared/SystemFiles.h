@@ -2,6 +2,7 @@
 // written. Every file is text, one entry per line, lines ending in CR LF, Windows-1252.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,18 +43,35 @@ bool sameEntry(std::string_view a, std::string_view b, Case rule);
 // per document.
 class EntrySet {
 public:
-    explicit EntrySet(Case rule) : rule_(rule) {}
+    explicit EntrySet(Case rule);
     EntrySet(Case rule, const std::vector<std::string>& entries);
-    bool contains(std::string_view entry) const { return keys_.contains(key(entry)); }
+    bool contains(std::string_view entry) const {
+        // Most lines of a long list are told apart by their length alone, before any hashing.
+        return entry.size() < lengths_.size() && lengths_[entry.size()] && entries_.find(entry) != entries_.end();
+    }
     // False when an equal entry is there already.
-    bool insert(std::string_view entry) { return keys_.insert(key(entry)).second; }
-    bool empty() const { return keys_.empty(); }
+    bool insert(std::string_view entry);
+    bool empty() const { return entries_.empty(); }
 
 private:
-    std::string key(std::string_view entry) const;
-    Case rule_;
-    std::unordered_set<std::string> keys_;
+    // Hashed and compared under the rule, straight from the text looked up (no copy of it).
+    struct Hash {
+        using is_transparent = void;
+        Case rule;
+        size_t operator()(std::string_view entry) const;
+    };
+    struct Equal {
+        using is_transparent = void;
+        Case rule;
+        bool operator()(std::string_view a, std::string_view b) const { return sameEntry(a, b, rule); }
+    };
+    std::unordered_set<std::string, Hash, Equal> entries_;
+    std::vector<bool> lengths_;  // the lengths of the entries held
 };
+
+// Calls `each` with every whole line of the file, in order; the view is valid during the call.
+// Reads the file once and copies no line.
+void forEachLine(const std::string& path, const std::function<void(std::string_view)>& each);
 // Whether any whole line of the file equals `entry` (under `rule`); stops at the first match.
 bool containsLine(const std::string& path, std::string_view entry, Case rule);
 
