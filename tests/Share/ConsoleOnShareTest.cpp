@@ -4,6 +4,7 @@
 // while a launcher holds a document, so it is tried again until the launchers are between
 // cycles; meanwhile they are refused the documents the conversion holds.
 #include "ShareLaunchers.h"
+#include "SystemFileNames.h"
 
 #include "Conversion.h"
 #include "FolderEncryption.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,8 @@ protected:
         fs::remove_all(machine(1).work);
         fs::create_directories(machine(1).work);
         writeBytes(machine(1).work / "network.dat", "N:\\\r\n");
+        // The administrator's key list holds both keys, as Generate Keys leaves it.
+        writeBytes(machine(1).work / shared::kKeyListFile, kShareKey + "\r\n" + kNewKey + "\r\n");
         const char* config = std::getenv("XDG_CONFIG_HOME");
         previousConfig_ = config == nullptr ? "" : config;
         ::setenv("XDG_CONFIG_HOME", machine(1).config.c_str(), 1);
@@ -75,6 +79,10 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             admin::ConversionStart start = admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false);
             if (start.journal) return start.journal;
+            if (start.refusal) {
+                ADD_FAILURE() << *start.refusal;
+                return std::nullopt;
+            }
             ++refusals_;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -174,8 +182,15 @@ TEST_F(ConsoleOnShare, AConsoleKilledPartWayIsFinishedByItsNextStart) {
     ASSERT_TRUE(killedAtStep(60, [this](auto afterStep) {
         admin::ConversionHooks hooks;
         hooks.afterStep = afterStep;
-        admin::runConversion(library_, *admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false).journal,
-                             hooks);
+        admin::ConversionStart start = admin::beginConversion(library_, "N:\\", kShareKey, kNewKey, false);
+        if (!start.journal) {
+            std::string locked;
+            for (const std::string& document : start.locked) locked += " " + document;
+            std::fprintf(stderr, "the conversion did not start: %s%s\n", start.refusal.value_or("locked:").c_str(),
+                         locked.c_str());
+            ::_exit(3);
+        }
+        admin::runConversion(library_, std::move(*start.journal), hooks);
     }));
     auto conversion = admin::findInterruptedConversion(library_);
     ASSERT_TRUE(conversion.has_value());

@@ -130,6 +130,7 @@ private:
     }
     // One call into the cipher library, its scratch files in a folder of their own.
     void cipher(const std::string& op, std::string arg, const std::string& key = kShareKey) {
+        const std::filesystem::path here = std::filesystem::current_path();  // a console's working folder, say
         std::filesystem::create_directories(local_ / "checks");
         std::filesystem::current_path(local_ / "checks");
         SdkObject sdk;
@@ -137,7 +138,7 @@ private:
         EXPECT_EQ(sdk->VrkGenBinaryKeys(keyArg), 0);
         EXPECT_EQ(op == "VrkBinaryFileEnc" ? sdk->VrkBinaryFileEnc(arg) : sdk->VrkBinaryFileDec(arg), 0)
             << op << " " << arg;
-        std::filesystem::current_path(previous_);
+        std::filesystem::current_path(here);
     }
 
     std::filesystem::path local_;
