@@ -24,7 +24,20 @@ main() {
   # shellcheck disable=SC1091
   . "$xfer/job.sh" || finish 77
 
+  # A fresh /tmp for the tests, in which the folders of this run that lie in the host's /tmp (a
+  # build or a clone there) stay where they are.
+  local kept=() path top each
+  for each in "${commands[@]}"; do
+    eval "set -- $each"
+    for path in "$workdir" "$1"; do
+      case $path in /tmp/?*) top=${path#/tmp/}; kept+=("${top%%/*}") ;; esac
+    done
+  done
+  mkdir -p /xfer-host-tmp && mount --bind /tmp /xfer-host-tmp || finish 77
   mount -t tmpfs -o mode=1777 tmp /tmp
+  for top in $(printf '%s\n' "${kept[@]}" | sort -u); do
+    mkdir -p "/tmp/$top" && mount --bind "/xfer-host-tmp/$top" "/tmp/$top" || finish 77
+  done
   mount -t tmpfs -o mode=755 run /run
   mkdir -p /dev/pts /dev/shm && mount -t devpts devpts /dev/pts && mount -t tmpfs -o mode=1777 shm /dev/shm
   ln -sf /proc/self/fd /dev/fd
