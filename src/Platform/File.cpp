@@ -148,6 +148,8 @@ uint64_t File::length() const {
     return static_cast<uint64_t>(st.stx_size);
 }
 
+void File::forgetCachedContent() const noexcept { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED); }
+
 bool File::holdsData() const {
     char byte = 0;
     return length() > 0 && readAt(0, &byte, 1) == 1;
@@ -253,6 +255,7 @@ TextReader::TextReader(std::string_view winPath) {
     // Read to the end rather than to the length: a network client may report a length it
     // cached before another machine added to the file.
     File file(winPath, OpenMode::Input);
+    file.forgetCachedContent();
     // One byte more than the length, so that a file read whole ends in a short read.
     text_.resize(std::max<uint64_t>(file.length() + 1, 4096));
     for (size_t size = 0;;) {

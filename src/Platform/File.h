@@ -45,6 +45,10 @@ public:
     uint64_t length() const;
     // Whether the file holds at least one byte (its length, and a byte read to confirm it).
     bool holdsData() const;
+    // Drops what this machine keeps of the file's content in memory, so that the next read asks
+    // the file system: a network client may otherwise serve a list another machine has since
+    // rewritten to the same length within its times' resolution. Nothing fails here.
+    void forgetCachedContent() const noexcept;
     // Reads up to `size` bytes at `offset`; fewer at the end of the file.
     size_t readAt(uint64_t offset, void* data, size_t size) const;
     void writeAt(uint64_t offset, const void* data, size_t size);

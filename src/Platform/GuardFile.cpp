@@ -56,6 +56,8 @@ int lockCall(int fd, int ofdCommand, int processCommand, struct flock& request) 
 
 // The whole file through an open descriptor, up to a guard's size.
 std::optional<std::string> readOpen(int fd) {
+    // Read from the file system, never from what a network client kept of an earlier guard.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     std::string text(512, '\0');
     size_t got = 0;
     while (got < text.size()) {

@@ -44,6 +44,7 @@ std::optional<std::string> readGuard(const std::string& file) {
     try {
         if (!platform::fileExists(file)) return std::nullopt;
         platform::File in(file, platform::OpenMode::Input);
+        in.forgetCachedContent();
         std::string text(1024, '\0');
         text.resize(in.readAt(0, text.data(), text.size()));
         return text;
