@@ -16,6 +16,7 @@
 #include <linux/magic.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
@@ -535,6 +536,24 @@ std::optional<FileIdentity> fileIdentity(std::string_view winPath) {
         raiseFor(errno, host, winPath);
     }
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<FileStamp> fileStamp(std::string_view winPath) {
+    const fs::path host = hostPath(winPath);
+    struct statx st {};
+    // Asked of the file system itself, not of what a network client cached.
+    const unsigned mask = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    if (::statx(AT_FDCWD, host.c_str(), AT_STATX_FORCE_SYNC, mask, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        raiseFor(errno, host, winPath);
+    }
+    const auto nanoseconds = [](const struct statx_timestamp& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return FileStamp{{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino},
+                     st.stx_size,
+                     nanoseconds(st.stx_mtime),
+                     nanoseconds(st.stx_ctime)};
 }
 
 void syncFolderOf(std::string_view winPath) {

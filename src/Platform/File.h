@@ -185,6 +185,17 @@ struct FileIdentityHash {
     }
 };
 std::optional<FileIdentity> fileIdentity(std::string_view winPath);
+// What tells one state of a file from the next without reading it: which file the name
+// leads to, its length and its times, as the file system has them now. Nothing when the
+// name leads nowhere.
+struct FileStamp {
+    FileIdentity identity;
+    uint64_t length = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;   // nanoseconds (status change)
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> fileStamp(std::string_view winPath);
 // Flushes the folder that holds `winPath`, so that a file created or renamed in it stays
 // there after a crash. File systems that cannot flush a folder are left as they are.
 void syncFolderOf(std::string_view winPath);

@@ -28,6 +28,19 @@ void deleteEntries(const NetworkFolder& network, const char* listFile, const cha
     if (std::string_view(listFile) == kLockedFile) dropHolders(network.path(), selected);
 }
 
+ListWatch::ListWatch(std::vector<std::string> files, int everyNth)
+    : files_(std::move(files)), everyNth_(std::max(everyNth, 1)) {}
+
+bool ListWatch::changed() {
+    std::vector<std::optional<platform::FileStamp>> now;
+    now.reserve(files_.size());
+    for (const std::string& file : files_) now.push_back(platform::fileStamp(file));
+    const bool due = looks_++ % everyNth_ == 0;  // the first look too
+    const bool differs = now != last_;
+    last_ = std::move(now);
+    return due || differs;
+}
+
 std::vector<std::string> currentFiles(const NetworkFolder& network) { return presentEntries(network.file(kFilesFile)); }
 
 // Read without the guard, as the lists always were: the holder record is replaced in one

@@ -4,6 +4,7 @@
 // change is made under the list guard.
 #pragma once
 
+#include "File.h"
 #include "LockHolders.h"
 #include "NetworkFolder.h"
 
@@ -28,6 +29,23 @@ void lockPickedFile(const NetworkFolder& network, const std::string& document);
 // to remove.
 void deleteEntries(const NetworkFolder& network, const char* listFile, const char* transient,
                    const std::vector<std::string>& selected);
+
+// Whether the list files a refresh shows changed since it last looked: by their stamps (which
+// file, its length, its times), and in any case every `everyNth` look, since a share may keep
+// times too coarse to tell two changes of one second apart. A list that did not change is not
+// read again, so an idle console costs next to nothing however long its lists.
+class ListWatch {
+public:
+    explicit ListWatch(std::vector<std::string> files, int everyNth = 6);
+    // True on the first look, when a stamp differs from the last look's, and every Nth look.
+    bool changed();
+
+private:
+    std::vector<std::string> files_;
+    int everyNth_;
+    int looks_ = 0;
+    std::vector<std::optional<platform::FileStamp>> last_;
+};
 
 // The current-files list as the console shows it; an absent (or empty, now deleted) list gives no entry.
 std::vector<std::string> currentFiles(const NetworkFolder& network);

@@ -8,6 +8,7 @@
 #include "Guarded.h"
 #include "HelpWindow.h"
 #include "ListEntries.h"
+#include "SystemFileNames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,6 +84,8 @@ void MainWindow::Form_Load() {
         text2_->clear();
         const ConsoleState state = startUp(context_.library, prompts_, progress());
         context_.NetworkPath = state.network.value_or(NetworkFolder());
+        locksWatch_.reset();
+        filesWatch_.reset();
         setWorkEnabled(state.network.has_value());
         if (!state.network) return;
         text1_->setText(fromSystem(state.network->asRead()));
@@ -94,11 +97,24 @@ void MainWindow::Form_Load() {
 }
 
 void MainWindow::Timer1_Timer() {
-    guarded([&] { showLocks(lockedFiles(network())); });
+    guarded([&] {
+        if (listsChanged(locksWatch_, {shared::kLockedFile, shared::kHoldersFile})) showLocks(lockedFiles(network()));
+    });
 }
 
 void MainWindow::Timer2_Timer() {
-    guarded([&] { showFiles(currentFiles(network())); });
+    guarded([&] {
+        if (listsChanged(filesWatch_, {shared::kFilesFile})) showFiles(currentFiles(network()));
+    });
+}
+
+bool MainWindow::listsChanged(std::optional<ListWatch>& watch, std::initializer_list<const char*> names) {
+    if (!watch) {
+        std::vector<std::string> files;
+        for (const char* name : names) files.push_back(network().file(name));
+        watch.emplace(std::move(files));
+    }
+    return watch->changed();
 }
 
 void MainWindow::List3_Click() {

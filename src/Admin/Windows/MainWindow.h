@@ -4,9 +4,11 @@
 
 #include "Commands.h"
 #include "ConsoleContext.h"
+#include "ConsoleLists.h"
 
 #include <QMainWindow>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,9 @@ private:
     void showLocks(const std::vector<shared::LockView>& locks);
     void showFiles(const std::vector<std::string>& files, bool caption = true);
     void shutDownLibrary();
+    // Whether the lists a timer shows changed since its last look (see ListWatch); a watch is
+    // made at the first look after a start-up load.
+    bool listsChanged(std::optional<ListWatch>& watch, std::initializer_list<const char*> names);
 
     ConsoleContext& context_;
     shared::DialogPrompts prompts_;
@@ -78,6 +83,8 @@ private:
     QLabel* label2_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QTimer* timer1_ = nullptr;
+    std::optional<ListWatch> locksWatch_;
+    std::optional<ListWatch> filesWatch_;
     QTimer* timer2_ = nullptr;
     std::vector<QWidget*> work_;  // the controls that need a network path
     bool shutDown_ = false;

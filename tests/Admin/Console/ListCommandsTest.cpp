@@ -10,6 +10,7 @@
 #include "WinPath.h"
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace varkel::admin::test {
@@ -24,6 +25,37 @@ std::vector<std::string> documentsOf(const std::vector<shared::LockView>& locks)
 }
 
 using ListCommandsTest = ConsoleFixture;
+
+// A refresh rereads a list only when it changed, whichever way it changed; and every so many
+// looks in any case, for a share whose times cannot tell two changes of one second apart.
+TEST_F(ListCommandsTest, AListWatchSeesEveryKindOfChangeAndLooksAgainNowAndThen) {
+    networkFolder("123456789\r\n", "N:\\a.doc\r\n");
+    ListWatch watch({"N:\\Files.dat", "N:\\Locked.dat"}, 1000);
+    EXPECT_TRUE(watch.changed());  // the first look
+    EXPECT_FALSE(watch.changed());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"appended", [&] { writeBytes(share / "Files.dat", "N:\\a.doc\r\nN:\\b.doc\r\n"); }},
+        {"the same length, renamed over",
+         [&] {
+             writeBytes(share / "Files.new", "N:\\a.doc\r\nN:\\c.doc\r\n");
+             fs::rename(share / "Files.new", share / "Files.dat");
+         }},
+        {"made", [&] { writeBytes(share / "Locked.dat", "N:\\a.doc\r\n"); }},
+        {"removed", [&] { fs::remove(share / "Locked.dat"); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_TRUE(watch.changed()) << c.what;
+        EXPECT_FALSE(watch.changed()) << c.what;
+    }
+    ListWatch everyThird({"N:\\Files.dat"}, 3);
+    std::vector<bool> looks;
+    for (int i = 0; i < 7; ++i) looks.push_back(everyThird.changed());
+    EXPECT_EQ(looks, (std::vector<bool>{true, false, false, true, false, false, true}));
+}
 
 TEST_F(ListCommandsTest, DeleteRemovesEveryCopyOfTheSelectedEntries) {
     networkFolder("123456789\r\n", "N:\\x\r\nN:\\y\r\nN:\\x\r\nN:\\z\r\nN:\\w\r\n", "N:\\p\r\nN:\\q\r\nN:\\p\r\n");

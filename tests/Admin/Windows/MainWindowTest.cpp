@@ -159,6 +159,48 @@ TEST_F(MainWindowTest, TimersRefreshBothListsEveryTenSeconds) {
     EXPECT_EQ(filesCaption(w), "Current Files (0)");
 }
 
+// A refresh of a long list replaces only what changed: every other item stays as it was, with
+// its selection, and the list stays where it was scrolled to.
+TEST_F(MainWindowTest, ARefreshKeepsTheItemsThatDidNotChangeWithTheirSelectionAndPlace) {
+    std::string files;
+    for (int i = 0; i < 500; ++i) files += "N:\\d" + std::to_string(i) + ".doc\r\n";
+    networkFolder("123456789\r\n", files);
+    MainWindow w(context);
+    w.resize(800, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* list = control<QListWidget>(w, "List2");
+    ASSERT_EQ(list->count(), 500);
+    select(w, "List2", {"N:\\d10.doc", "N:\\d250.doc"});
+    list->scrollToItem(list->item(250), QAbstractItemView::PositionAtTop);
+    QListWidgetItem* const kept = list->item(250);
+    const auto atTop = [&] {
+        QCoreApplication::processEvents();
+        return list->itemAt(QPoint(2, 2));
+    };
+    ASSERT_EQ(atTop(), kept);
+    w.Timer2_Timer();  // the first look reads the list again: nothing differs
+    EXPECT_EQ(list->item(250), kept);
+
+    writeBytes(share / "Files.dat", files + "N:\\new.doc\r\n");  // a launcher registers one
+    w.Timer2_Timer();
+    ASSERT_EQ(list->count(), 501);
+    EXPECT_EQ(list->item(250), kept);
+    EXPECT_EQ(atTop(), kept);
+    EXPECT_EQ(entryOf(list->item(500)), "N:\\new.doc");
+    EXPECT_EQ(filesCaption(w), "Current Files (501)");
+
+    files.erase(files.find("N:\\d100.doc\r\n"), std::string("N:\\d100.doc\r\n").size());  // another console deletes one
+    writeBytes(share / "Files.dat", files + "N:\\new.doc\r\n");
+    w.Timer2_Timer();
+    ASSERT_EQ(list->count(), 500);
+    EXPECT_EQ(list->item(249), kept);
+    QStringList selected;
+    for (const QListWidgetItem* item : list->selectedItems()) selected << entryOf(item);
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"N:\\d10.doc", "N:\\d250.doc"}));
+}
+
 TEST_F(MainWindowTest, GenerateKeysShowsTheKeyListItWrote) {
     networkFolder("123456789\r\n");
     writeBytes(work() / "Keys.dat", "111111111\r\n");
