@@ -95,22 +95,20 @@ void actAs(const std::string& machine) {
 }
 
 // The console's calls into the library, timed: the cipher's own share of a command.
-class TimedLibrary : public varkel::admin::Library {
+class TimedLibrary : public varkel::shared::Library {
 public:
-    int32_t VrkGenBinaryKeys(std::string& a) override { return timed(a, &Library::VrkGenBinaryKeys); }
-    int32_t VrkBinaryFileEnc(std::string& a) override { return timed(a, &Library::VrkBinaryFileEnc); }
-    int32_t VrkBinaryFileDec(std::string& a) override { return timed(a, &Library::VrkBinaryFileDec); }
-    int32_t VrkKillFile(std::string& a) override { return timed(a, &Library::VrkKillFile); }
     // The time spent in the library since the last call.
     double take() { return std::exchange(seconds_, 0.0); }
 
-private:
-    int32_t timed(std::string& arg, int32_t (Library::*call)(std::string&)) {
+protected:
+    int32_t status(varkel::shared::Operation operation, std::string& SdkArg) override {
         const auto t0 = Clock::now();
-        const int32_t status = (Library().*call)(arg);
+        const int32_t result = Library::status(operation, SdkArg);
         seconds_ += std::chrono::duration<double>(Clock::now() - t0).count();
-        return status;
+        return result;
     }
+
+private:
     double seconds_ = 0;
 };
 
@@ -144,7 +142,7 @@ CipherAlone cipherAlone(const fs::path& folder) {
 }
 
 // From the button to the application's start: the application notes the wall clock.
-double launcherStart(const fs::path& local, size_t mib) {
+double launcherStart(varkel::user::LauncherContext& context, const fs::path& local, size_t mib) {
     const fs::path server = variable("SERVER");
     fs::create_directories(server / "Docs");
     writeFile(server / "Docs" / "big.bin", randomBytes(mib << 20, 7));
@@ -160,7 +158,7 @@ double launcherStart(const fs::path& local, size_t mib) {
     ::chmod(editor.c_str(), 0755);
     writeFile(server / "apps.dat", "Edit:" + varkel::platform::windowsPath(editor) + "\r\n");
     actAs("A");
-    varkel::user::Form1 form;
+    varkel::user::Form1 form(context);
     form.show();
     form.findChild<QLabel*>("Label1")->setText("N:\\Docs\\big.bin");
     double clicked = 0;
@@ -225,7 +223,6 @@ int main(int argc, char* argv[]) try {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PrintedDialogs dialogs;
-    varkel::shared::Dialogs::install(&dialogs);
 
     const fs::path server = variable("SERVER");
     const fs::path mount = variable("B_MOUNT");
@@ -249,30 +246,35 @@ int main(int argc, char* argv[]) try {
     shell("rm -rf '" + (mount / "Copy").string() + "'");
 
     actAs("B");
+    // The administrator's key list holds both keys, as Generate Keys leaves it.
+    writeFile("Keys.dat", kKey + "\r\n" + kNewKey + "\r\n");
     TimedLibrary library;
-    varkel::admin::Library::install(&library);
     size_t encrypted = 0;
     const double encryption = seconds([&] {
         const auto plan = varkel::admin::planFolder("N:\\New\\", "N:\\", {});
-        encrypted = varkel::admin::runEncryption(varkel::admin::beginEncryption("N:\\", kKey, plan.toEncrypt));
+        auto journal = varkel::admin::beginEncryption(library, "N:\\", kKey, plan.toEncrypt);
+        if (!journal) throw std::runtime_error("the folder encryption did not start");
+        encrypted = varkel::admin::runEncryption(library, std::move(*journal)).encrypted;
     });
     if (encrypted != static_cast<size_t>(documents)) throw std::runtime_error("not every document was encrypted");
     const double encryptionInLibrary = library.take();
     varkel::admin::ConversionResult converted;
     const double conversion = seconds([&] {
-        auto start = varkel::admin::beginConversion("N:\\", kKey, kNewKey, false);
-        if (!start.journal) throw std::runtime_error("the conversion did not start");
-        converted = varkel::admin::runConversion(std::move(*start.journal));
+        auto start = varkel::admin::beginConversion(library, "N:\\", kKey, kNewKey, false);
+        if (!start.journal)
+            throw std::runtime_error("the conversion did not start: " + start.refusal.value_or("locked"));
+        converted = varkel::admin::runConversion(library, std::move(*start.journal));
     });
     if (converted.converted != documents) throw std::runtime_error("not every document was converted");
     const double conversionInLibrary = library.take();
-    varkel::admin::Library::install(nullptr);
     const CipherAlone cipher = cipherAlone(local / "src");
 
     // Registered, as the console would have it: the launcher asks before opening anything else.
     std::ofstream(server / "Files.dat", std::ios::binary | std::ios::app) << "N:\\Docs\\big.bin\r\n";
     std::vector<double> starts;
-    for (int i = 0; i < 3; ++i) starts.push_back(launcherStart(local, launcherMib));
+    varkel::shared::Library plainLibrary;
+    varkel::user::LauncherContext launcher{plainLibrary, dialogs};
+    for (int i = 0; i < 3; ++i) starts.push_back(launcherStart(launcher, local, launcherMib));
     std::sort(starts.begin(), starts.end());
 
     // The list calls on the share (as machine A, N: its mount) and on a local folder.
