@@ -36,7 +36,9 @@ sanitized() {  # as build; LeakSanitizer reads the project's suppressions (each 
 # one quick step (a few seconds) rather than a test beside the others.
 # The layout first: it takes a second, and a build that follows is no reason to skip it.
 step "layout (.clang-format)" scripts/check-format.sh
-step "normal build and tests" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+# The benchmarks are built with it (not run), so that a change cannot leave them behind.
+step "normal build and tests" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVARKEL_BUILD_BENCH=ON
 step "Debian package" scripts/package-check.sh build
 step "ASan + UBSan build and tests" sanitized build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=ON
 # The worker threads of the console's many-document commands, under ThreadSanitizer.
