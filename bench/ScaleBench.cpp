@@ -70,7 +70,8 @@ double cpuSeconds() {
 void writeLines(const fs::path& file, int count, const std::function<std::string(int)>& line) {
     std::string text;
     for (int i = 0; i < count; ++i) text += line(i) + "\r\n";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string registered(int i) {
@@ -132,18 +133,17 @@ int registry(const fs::path& folder, int documents, int idleSeconds) {
 
     // A launcher's list calls of one cycle: is it registered, lock, register, unlock.
     const std::string document = "N:\\Docs\\cycle.doc";
-    const double cycle = seconds([&] {
-                             for (int i = 0; i < kCycles; ++i) {
-                                 (void)varkel::shared::containsLine("N:\\Files.dat", document,
-                                                                    varkel::shared::Case::Ignored);
-                                 if (varkel::shared::lockDocument("N:\\", document) !=
-                                     varkel::shared::LockResult::Granted)
-                                     throw std::runtime_error("the cycle's document is locked");
-                                 varkel::shared::registerDocument("N:\\", document);
-                                 varkel::shared::unlockDocument("N:\\", document);
-                             }
-                         }) /
-                         kCycles;
+    const double cycle =
+        seconds([&] {
+            for (int i = 0; i < kCycles; ++i) {
+                (void)varkel::shared::containsLine("N:\\Files.dat", document, varkel::shared::Case::Ignored);
+                if (varkel::shared::lockDocument("N:\\", document) != varkel::shared::LockResult::Granted)
+                    throw std::runtime_error("the cycle's document is locked");
+                varkel::shared::registerDocument("N:\\", document);
+                varkel::shared::unlockDocument("N:\\", document);
+            }
+        }) /
+        kCycles;
 
     const std::string name = "New" + std::to_string(documents);
     makeDocuments(folder, name, kNewDocuments);
@@ -184,7 +184,8 @@ int convert(const fs::path& folder, int documents) {
 
 int main(int argc, char* argv[]) try {
     if (argc < 5) {
-        std::cerr << "usage: scale-bench FOLDER WORK registry DOCUMENTS [IDLE_SECONDS] | FOLDER WORK convert DOCUMENTS\n";
+        std::cerr
+            << "usage: scale-bench FOLDER WORK registry DOCUMENTS [IDLE_SECONDS] | FOLDER WORK convert DOCUMENTS\n";
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
