@@ -194,6 +194,7 @@ int main(int argc, char* argv[]) try {
     const fs::path work = fs::absolute(argv[2]);
     const std::string what = argv[3];
     const int documents = std::atoi(argv[4]);
+    fs::create_directories(folder);
     fs::create_directories(work);
     setUp(folder, work);
     if (what == "registry") return registry(folder, documents, argc > 5 ? std::atoi(argv[5]) : 60);
