@@ -10,6 +10,7 @@
 //   scale-bench FOLDER WORK convert DOCUMENTS
 //       DOCUMENTS encrypted and registered documents converted to a new key; prints the time,
 //       the time a document and this process's memory high-water mark.
+#include "BenchSupport.h"
 #include "ConsoleContext.h"
 #include "Conversion.h"
 #include "FolderEncryption.h"
@@ -36,29 +37,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using varkel::bench::PrintedDialogs;
+using varkel::bench::seconds;
 const std::string kKey = "123456789";
 const std::string kNewKey = "987654321";
 constexpr int kLocks = 1000;
 constexpr int kNewDocuments = 2000;
 constexpr int kCycles = 200;
-
-class QuietDialogs : public varkel::shared::Dialogs {
-public:
-    void message(QWidget*, const QString& text) override { std::cerr << "message: " << text.toStdString() << "\n"; }
-    bool askYesNo(QWidget*, const QString&, const QString&) override { return false; }
-    bool askNoByDefault(QWidget*, const QString&, const QString&) override { return false; }
-    [[noreturn]] void fatal(QWidget*, const QString& text) override {
-        std::cerr << "fatal: " << text.toStdString() << "\n";
-        std::exit(3);
-    }
-};
-
-double seconds(const std::function<void()>& work) {
-    const auto t0 = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 double cpuSeconds() {
     rusage usage{};
@@ -114,7 +99,7 @@ int registry(const fs::path& folder, int documents, int idleSeconds) {
     writeLines(folder / "Files.dat", documents, registered);
     writeLines(folder / "Locked.dat", kLocks, [](int i) { return registered(i) + ".lock"; });
     varkel::shared::Library library;
-    QuietDialogs dialogs;
+    PrintedDialogs dialogs;
     varkel::admin::Pickers pickers;
     varkel::admin::ConsoleContext context{library, dialogs, pickers, {}};
 

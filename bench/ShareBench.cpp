@@ -6,6 +6,7 @@
 // the launcher as machine A. Prints one table.
 //
 //   share-bench [DOCUMENTS] [KIB] [LAUNCHER_MIB]     defaults: 2000 64 10
+#include "BenchSupport.h"
 #include "Conversion.h"
 #include "Dialogs.h"
 #include "FolderEncryption.h"
@@ -38,24 +39,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using varkel::bench::PrintedDialogs;
+using varkel::bench::seconds;
 using Clock = std::chrono::steady_clock;
 
 const std::string kKey = "123456789";
 const std::string kNewKey = "987654321";
-
-class PrintedDialogs : public varkel::shared::Dialogs {
-public:
-    void message(QWidget*, const QString& text) override { std::cerr << "message: " << text.toStdString() << "\n"; }
-    bool askYesNo(QWidget*, const QString&, const QString&) override { return false; }
-    bool askNoByDefault(QWidget*, const QString& text, const QString&) override {
-        std::cerr << "question answered No: " << text.toStdString() << "\n";
-        return false;
-    }
-    [[noreturn]] void fatal(QWidget*, const QString& text) override {
-        std::cerr << "fatal: " << text.toStdString() << "\n";
-        std::exit(3);
-    }
-};
 
 std::string variable(const std::string& name) {
     const char* value = std::getenv(("VARKEL_SHARE_" + name).c_str());
@@ -73,12 +62,6 @@ std::string randomBytes(size_t size, uint32_t seed) {
     std::string s(size, '\0');
     for (auto& c : s) c = static_cast<char>(rng());
     return s;
-}
-
-double seconds(const std::function<void()>& work) {
-    const auto t0 = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 void shell(const std::string& command) {

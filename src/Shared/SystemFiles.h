@@ -51,7 +51,6 @@ public:
     }
     // False when an equal entry is there already.
     bool insert(std::string_view entry);
-    bool empty() const { return entries_.empty(); }
 
 private:
     // Hashed and compared under the rule, straight from the text looked up (no copy of it).

@@ -24,6 +24,14 @@ namespace {
 
 constexpr int kRefreshInterval = 10000;
 
+// A list's refresh: every ten seconds once started.
+QTimer* refreshTimer(const char* name, QObject* owner) {
+    auto* timer = new QTimer(owner);
+    timer->setObjectName(name);
+    timer->setInterval(kRefreshInterval);
+    return timer;
+}
+
 }  // namespace
 
 QPushButton* MainWindow::button(const char* name, const char* caption, QWidget* frame) {
@@ -58,9 +66,7 @@ void MainWindow::buildWindow() {
     auto* command2 = button("Command2", "Delete", frame1);
     auto* command13 = button("Command13", "Lock All", frame1);
     auto* command14 = button("Command14", "Unlock All", frame1);
-    timer1_ = new QTimer(frame1);
-    timer1_->setObjectName("Timer1");
-    timer1_->setInterval(kRefreshInterval);
+    timer1_ = refreshTimer("Timer1", frame1);
     {
         auto* layout = new QVBoxLayout(frame1);
         layout->addWidget(list1_);
@@ -86,9 +92,7 @@ void MainWindow::buildWindow() {
     frame3_ = frame("Frame3", "Current Files");
     list2_ = list("List2", "Current Files", frame3_, true);
     auto* command4 = button("Command4", "Delete", frame3_);
-    timer2_ = new QTimer(frame3_);
-    timer2_->setObjectName("Timer2");
-    timer2_->setInterval(kRefreshInterval);
+    timer2_ = refreshTimer("Timer2", frame3_);
     {
         auto* layout = new QVBoxLayout(frame3_);
         layout->addWidget(list2_);
