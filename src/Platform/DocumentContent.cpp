@@ -52,7 +52,8 @@ DocumentContent readDocument(std::string_view winPath, uint64_t maxBytes) {
         fail(err, winPath);
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) fail(errno, winPath);
+    if (const int err = hostio::statFromServer(fd.get(), st)) fail(err, winPath);
+    hostio::forgetCachedContent(fd.get());
     document.kind = DocumentContent::Kind::Other;
     if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) return document;
     document.owner = st.st_uid;

@@ -142,14 +142,12 @@ File::~File() {
 }
 
 uint64_t File::length() const {
-    // Asked of the file system itself: a network client would otherwise answer with the size
-    // it cached before another machine changed the file, and would read no further than that.
-    struct statx st {};
-    if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) != 0) raiseFor(errno, host_, name_);
-    return static_cast<uint64_t>(st.stx_size);
+    struct stat st {};
+    if (const int err = hostio::statFromServer(fd_, st)) raiseFor(err, host_, name_);
+    return static_cast<uint64_t>(st.st_size);
 }
 
-void File::forgetCachedContent() const noexcept { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED); }
+void File::forgetCachedContent() const noexcept { hostio::forgetCachedContent(fd_); }
 
 bool File::holdsData() const {
     char byte = 0;

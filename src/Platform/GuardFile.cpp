@@ -1,5 +1,6 @@
 #include "GuardFile.h"
 
+#include "HostIo.h"
 #include "VbError.h"
 #include "WinPath.h"
 
@@ -56,8 +57,11 @@ int lockCall(int fd, int ofdCommand, int processCommand, struct flock& request) 
 
 // The whole file through an open descriptor, up to a guard's size.
 std::optional<std::string> readOpen(int fd) {
-    // Read from the file system, never from what a network client kept of an earlier guard.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    // Read from the file system, never from what a network client kept of an earlier guard,
+    // nor only as far as the length it kept.
+    struct stat st {};
+    (void)hostio::statFromServer(fd, st);
+    hostio::forgetCachedContent(fd);
     std::string text(512, '\0');
     size_t got = 0;
     while (got < text.size()) {

@@ -1,6 +1,7 @@
 #include "HostIo.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace varkel::platform::hostio {
@@ -10,6 +11,20 @@ Descriptor::~Descriptor() {
 }
 
 int Descriptor::close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
+
+int statFromServer(int fd, struct stat& st) {
+    struct statx fresh {};
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kWanted, &fresh) != 0) return errno;
+    st = {};
+    st.st_mode = fresh.stx_mode;
+    st.st_uid = fresh.stx_uid;
+    st.st_gid = fresh.stx_gid;
+    st.st_size = static_cast<off_t>(fresh.stx_size);
+    return 0;
+}
+
+void forgetCachedContent(int fd) noexcept { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 int readAt(int fd, uint64_t offset, void* data, size_t size, size_t& got) {
     auto* out = static_cast<char*>(data);

@@ -25,6 +25,13 @@ private:
     int fd_;
 };
 
+// The file's type, owner, group, mode and size as the file system holds them now: a network
+// client would otherwise answer with what it cached before another machine changed the file,
+// and would then read no further than the size it cached.
+int statFromServer(int fd, struct stat& st);
+// Drops what this machine cached of the file's content, so that the next read reaches the
+// file system (another machine may have rewritten the file in place).
+void forgetCachedContent(int fd) noexcept;
 // Reads up to `size` bytes at `offset` into `data`; `got` tells how many (fewer at the end).
 int readAt(int fd, uint64_t offset, void* data, size_t size, size_t& got);
 // Writes all `size` bytes at `offset`.

@@ -1,5 +1,6 @@
 // The file operations the lists rely on, on two machines' mounts of one share: what one
 // machine did must be what the other sees, whatever its client cached before.
+#include "DocumentContent.h"
 #include "File.h"
 #include "LockList.h"
 #include "MountCaches.h"
@@ -164,6 +165,40 @@ TEST_F(ShareFiles, AListRewrittenByOneAccountStaysWritableForTheOther) {
     if (staleContents()) return;  // A's client still serves the list it wrote itself
     EXPECT_EQ(shared::lockDocument(a().network(), "N:\\Docs\\c.doc"), shared::LockResult::Granted);
     EXPECT_EQ(readBytes(server() / "Locked.dat"), "N:\\Docs\\b.doc\r\nN:\\Docs\\c.doc\r\n");
+}
+
+// A document that machine B looked at and machine A then replaced, as a launcher writes one
+// back, or rewrote in place, is read whole and as it is now by B: a bulk command that read as
+// far as the length B's client kept would convert a cut-short document and lose the edit.
+TEST_F(ShareFiles, ADocumentTheOtherMachineChangedIsReadAsItIsNow) {
+    VARKEL_NEEDS_FRESH_CONTENTS();
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string then;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"replaced by a longer one", "the first text", "the first text edit", false},
+        {"replaced by a shorter one", "the first text edit", "the first", false},
+        {"rewritten in place, same length", "the first text", "THE FIRST TEXT", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "doc" + std::to_string(n++) + ".txt";
+        writeBytes(a().mount / name, c.first);
+        EXPECT_EQ(fs::file_size(b().mount / name), c.first.size());
+        if (c.inPlace) {
+            writeBytes(a().mount / name, c.then);
+        } else {
+            writeBytes(a().mount / (name + ".new"), c.then);
+            fs::rename(a().mount / (name + ".new"), a().mount / name);
+        }
+        const platform::DocumentContent now = platform::readDocument(b().onShare(name), 1 << 20);
+        EXPECT_EQ(now.kind, platform::DocumentContent::Kind::Read);
+        EXPECT_EQ(now.bytes, c.then);
+    }
 }
 
 // The console's presence test on one machine never deletes a list the other has written.
