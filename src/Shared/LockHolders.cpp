@@ -6,6 +6,7 @@
 #include "SystemFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_map>
 
@@ -22,20 +23,20 @@ bool number(std::string_view text, Number& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A record line: the document quoted as it is (commas and quotes included), then five fields
+// that hold no comma, which are therefore taken from the line's end.
 std::optional<LockHolder> parse(std::string_view line) {
-    if (line.size() < 2 || line[0] != '"') return std::nullopt;
-    const size_t close = line.find('"', 1);
-    if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != ',') return std::nullopt;
-    LockHolder h;
-    h.document = std::string(line.substr(1, close - 1));
-    std::vector<std::string_view> fields;
-    for (std::string_view rest = line.substr(close + 2);;) {
-        const size_t comma = rest.find(',');
-        fields.push_back(rest.substr(0, comma));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
+    std::array<std::string_view, 5> fields;
+    std::string_view rest = line;
+    for (size_t i = fields.size(); i-- > 0;) {
+        const size_t comma = rest.rfind(',');
+        if (comma == std::string_view::npos) return std::nullopt;
+        fields[i] = rest.substr(comma + 1);
+        rest = rest.substr(0, comma);
     }
-    if (fields.size() != 5) return std::nullopt;
+    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return std::nullopt;
+    LockHolder h;
+    h.document = std::string(rest.substr(1, rest.size() - 2));
     h.user = std::string(fields[0]);
     h.host = std::string(fields[1]);
     if (!number(fields[2], h.pid) || !number(fields[3], h.began) || !number(fields[4], h.beat)) return std::nullopt;

@@ -41,6 +41,15 @@ std::vector<std::string> presentEntries(const std::string& path) {
     return readEntries(path);
 }
 
+std::vector<std::string> presentLines(const std::string& path) {
+    if (!FilePresent(path)) return {};
+    std::vector<std::string> lines;
+    forEachLine(path, [&](std::string_view line) {
+        if (!line.empty()) lines.emplace_back(line);
+    });
+    return lines;
+}
+
 std::string readFirstEntry(const std::string& path) { return TextReader(path).inputField(); }
 
 std::vector<std::string> readLines(const std::string& path) {

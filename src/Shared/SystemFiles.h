@@ -24,6 +24,9 @@ std::vector<std::string> readEntries(const std::string& path);
 // The entries of a list as the console shows it: the file-present test, then, when the file
 // is present, every field; an absent (or empty, now deleted) file gives no entry.
 std::vector<std::string> presentEntries(const std::string& path);
+// The documents of a list as the console shows them: the file-present test, then, when the
+// file is present, every line that is not empty, whole (a name may hold commas and quotes).
+std::vector<std::string> presentLines(const std::string& path);
 // The first field of the file (network.dat, key.dat).
 std::string readFirstEntry(const std::string& path);
 // Every whole line of the file, exactly.

@@ -26,7 +26,7 @@ std::optional<FolderPlan> plannedAndConfirmed(const NetworkFolder& network, Prom
                                               const std::string& folder) {
     // Compared with the lists as they are on disk now.
     const FolderPlan plan = planFolder(folder, network.path(), currentFiles(network),
-                                       shared::presentEntries(network.file(shared::kLockedFile)));
+                                       shared::presentLines(network.file(shared::kLockedFile)));
     if (plan.toEncrypt.empty()) {
         prompts.tell(nothingToEncryptMessage(folder, plan));
         return std::nullopt;

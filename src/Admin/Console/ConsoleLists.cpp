@@ -41,12 +41,12 @@ bool ListWatch::changed() {
     return due || differs;
 }
 
-std::vector<std::string> currentFiles(const NetworkFolder& network) { return presentEntries(network.file(kFilesFile)); }
+std::vector<std::string> currentFiles(const NetworkFolder& network) { return presentLines(network.file(kFilesFile)); }
 
 // Read without the guard, as the lists always were: the holder record is replaced in one
 // rename, so a reader sees it whole.
 std::vector<LockView> lockedFiles(const NetworkFolder& network) {
-    const std::vector<std::string> entries = presentEntries(network.file(kLockedFile));
+    const std::vector<std::string> entries = presentLines(network.file(kLockedFile));
     if (entries.empty()) return {};
     const int64_t now = networkFolderClock(network.path())
                             .value_or(std::chrono::duration_cast<std::chrono::seconds>(

@@ -5,6 +5,7 @@
 #include "ConsoleFixture.h"
 #include "ConsoleLists.h"
 #include "LockHolders.h"
+#include "LockList.h"
 #include "Process.h"
 #include "SystemFiles.h"
 #include "WinPath.h"
@@ -77,6 +78,31 @@ TEST_F(ListCommandsTest, DeleteRemovesEveryCopyOfTheSelectedEntries) {
                                 "again."}));
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\y\r\nN:\\w\r\n");
     EXPECT_EQ(readBytes(share / "Locked.dat"), "N:\\q\r\n");
+}
+
+// A document whose name holds commas or quotes is one entry in both lists, with its holder, and
+// Delete removes exactly it.
+TEST_F(ListCommandsTest, ANameWithCommasAndQuotesIsOneEntryThatDeleteRemoves) {
+    const std::vector<std::string> names = {"N:\\Smith, John.txt", "N:\\\"quoted\".txt", "N:\\a \"b, c\" d,e.txt"};
+    std::string lines = "N:\\plain.txt\r\n";
+    for (const std::string& name : names) lines += name + "\r\n";
+    networkFolder("123456789\r\n", lines);
+    ASSERT_EQ(shared::lockDocuments("N:\\", names), std::vector<std::string>{});
+    const std::vector<std::string> expected = [&] {
+        std::vector<std::string> all = {"N:\\plain.txt"};
+        all.insert(all.end(), names.begin(), names.end());
+        return all;
+    }();
+    EXPECT_EQ(currentFiles(network), expected);
+    const std::vector<shared::LockView> locks = lockedFiles(network);
+    EXPECT_EQ(documentsOf(locks), names);
+    for (const shared::LockView& lock : locks) EXPECT_TRUE(lock.holder.has_value()) << lock.document;
+
+    prompts.answers = {true};  // the holder is this live process: Delete asks first
+    EXPECT_TRUE(deleteLocksCommand(network, prompts, {names[0], names[1]}));
+    EXPECT_EQ(readBytes(share / "Locked.dat"), names[2] + "\r\n");
+    EXPECT_TRUE(deleteFilesCommand(network, prompts, names));
+    EXPECT_EQ(currentFiles(network), std::vector<std::string>{"N:\\plain.txt"});
 }
 
 TEST_F(ListCommandsTest, DeleteFromAListFileThatVanishedLeavesNoFileBehind) {
