@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace varkel::platform {
@@ -215,14 +217,25 @@ std::optional<GroupAccess> groupAccessOf(std::string_view sd) {
 
 namespace {
 
-// The security descriptor the SMB server keeps for a file, as its client hands it out;
-// nothing, with errno, when it does not.
-std::optional<std::string> smbDescriptor(const fs::path& file) {
-    std::string buffer(4096, '\0');
-    const ssize_t n = ::getxattr(file.c_str(), "system.cifs_acl", buffer.data(), buffer.size());
-    if (n <= 0) return std::nullopt;
-    buffer.resize(static_cast<size_t>(n));
-    return buffer;
+// The security descriptor the SMB server keeps for a file, as its client hands it out, or the
+// errno of the refusal. A server breaking another client's hold on the file (a lease kept for a
+// moment after a close) refuses for a fraction of a second: it is asked again until `until`.
+struct Descriptor {
+    std::optional<std::string> bytes;
+    int error = 0;
+};
+Descriptor smbDescriptor(const fs::path& file, std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        std::string buffer(4096, '\0');
+        const ssize_t n = ::getxattr(file.c_str(), "system.cifs_acl", buffer.data(), buffer.size());
+        if (n > 0) {
+            buffer.resize(static_cast<size_t>(n));
+            return {std::move(buffer), 0};
+        }
+        const int error = n < 0 ? errno : ENODATA;
+        if (error != EACCES || std::chrono::steady_clock::now() >= until) return {std::nullopt, error};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 bool onSmbMount(const fs::path& folder) {
@@ -233,11 +246,12 @@ bool onSmbMount(const fs::path& folder) {
 
 // Whether the folder's group may read and write the file, by what the server says; nothing
 // when it says nothing.
-std::optional<bool> openToTheGroup(const fs::path& file, const std::string& folderGroup) {
-    const std::optional<std::string> descriptor = smbDescriptor(file);
+std::optional<bool> openToTheGroup(const fs::path& file, const std::string& folderGroup,
+                                   std::chrono::steady_clock::time_point until) {
+    const Descriptor descriptor = smbDescriptor(file, until);
     // A member of the group that may not even see who may use the file may not use it.
-    if (!descriptor && errno == EACCES) return false;
-    const std::optional<GroupAccess> access = descriptor ? groupAccessOf(*descriptor) : std::nullopt;
+    if (!descriptor.bytes && descriptor.error == EACCES) return false;
+    const std::optional<GroupAccess> access = descriptor.bytes ? groupAccessOf(*descriptor.bytes) : std::nullopt;
     if (!access) return std::nullopt;
     return access->group == folderGroup && access->reads && access->writes;
 }
@@ -248,22 +262,25 @@ std::vector<std::string> filesHiddenFromTheGroup(std::string_view networkPath, c
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(hostPath(networkPath), ec);
     if (ec || !onSmbMount(folder)) return {};
-    const std::optional<std::string> descriptor = smbDescriptor(folder);
-    const std::optional<GroupAccess> own = descriptor ? groupAccessOf(*descriptor) : std::nullopt;
+    // Refusals that last longer than a lease break are taken as they are: the whole look is
+    // bounded, and it is made once, at start-up.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const Descriptor descriptor = smbDescriptor(folder, until);
+    const std::optional<GroupAccess> own = descriptor.bytes ? groupAccessOf(*descriptor.bytes) : std::nullopt;
     if (!own) return {};
     std::vector<std::string> hidden;
     for (const std::string& name : names) {
         // A file the server will not even describe to a member of the group is kept from it.
         struct stat st {};
         const bool there = ::stat((folder / name).c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == EACCES;
-        if (there && openToTheGroup(folder / name, own->group) == false) hidden.push_back(name);
+        if (there && openToTheGroup(folder / name, own->group, until) == false) hidden.push_back(name);
     }
     // A file made now gets what any new document or list gets from the server's configuration.
     const fs::path probe = folder / ("Locked.lck.mode." + std::to_string(::getpid()));
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
     if (fd >= 0) {
         ::close(fd);
-        if (openToTheGroup(probe, own->group) == false) hidden.push_back("a new document or list");
+        if (openToTheGroup(probe, own->group, until) == false) hidden.push_back("a new document or list");
         ::unlink(probe.c_str());
     }
     return hidden;
