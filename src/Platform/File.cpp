@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
@@ -269,15 +272,32 @@ TextReader::TextReader(std::string_view winPath) {
 
 std::string TextReader::lineInput() { return std::string(nextLine()); }
 
+namespace {
+
+// The first CR or LF in [from, last), or `last`. Sixteen bytes are looked at in one step: a
+// long list is mostly lines of a few dozen bytes, where a call per line and per character
+// would cost more than the reading.
+const char* lineEnd(const char* from, const char* last) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; last - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    while (from < last && *from != '\r' && *from != '\n') ++from;
+    return from;
+}
+
+}  // namespace
+
 std::string_view TextReader::nextLine() {
     if (eof()) raise(kInputPastEnd);
-    // The line ends at its first CR or LF. Two vector searches (for the LF, then for a CR before
-    // it) are faster on long lists than looking at each byte for either.
+    // The line ends at its first CR or LF.
     const char* const begin = text_.data() + pos_;
-    const char* const last = text_.data() + text_.size();
-    const char* end = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(last - begin)));
-    if (end == nullptr) end = last;
-    if (const void* cr = std::memchr(begin, '\r', static_cast<size_t>(end - begin))) end = static_cast<const char*>(cr);
+    const char* const end = lineEnd(begin, text_.data() + text_.size());
     const std::string_view line(begin, static_cast<size_t>(end - begin));
     pos_ = static_cast<size_t>(end - text_.data());
     if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;

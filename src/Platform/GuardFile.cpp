@@ -229,15 +229,6 @@ int openTurnFile(std::string_view winFolder) {
     return -1;
 }
 
-}  // namespace
-
-namespace {
-
-constexpr long kSmbMagic = 0xFF534D42;  // the kernel's SMB client
-constexpr long kSmb2Magic = 0xFE534D42;
-constexpr long kFuseMagic = 0x65735546;  // sshfs, and any other FUSE client
-constexpr long kNfsMagic = 0x6969;
-
 std::optional<long> fileSystemType(std::string_view winFolder) {
     struct statfs st {};
     if (::statfs(hostFolder(winFolder).c_str(), &st) != 0) return std::nullopt;
@@ -249,7 +240,7 @@ std::optional<long> fileSystemType(std::string_view winFolder) {
 MachineTurn::MachineTurn(std::string_view winFolder, std::chrono::milliseconds limit) {
     // Only a file server is slowed by many waiters; a local disk answers them all at once.
     const std::optional<long> type = fileSystemType(winFolder);
-    if (!type || (*type != kSmbMagic && *type != kSmb2Magic && *type != kFuseMagic && *type != kNfsMagic)) return;
+    if (!type || !hostio::networkClient(*type)) return;
     const int fd = openTurnFile(winFolder);
     if (fd < 0) return;
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -270,7 +261,7 @@ void MachineTurn::end() {
 
 bool locksReachEveryClient(std::string_view winFolder) {
     const std::optional<long> type = fileSystemType(winFolder);
-    return type == kSmbMagic || type == kSmb2Magic;
+    return type && hostio::smbClient(*type);
 }
 
 }  // namespace varkel::platform

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace varkel::platform::hostio {
@@ -24,7 +25,22 @@ int statFromServer(int fd, struct stat& st) {
     return 0;
 }
 
-void forgetCachedContent(int fd) noexcept { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+namespace {
+constexpr long kSmbMagic = 0xFF534D42;
+constexpr long kSmb2Magic = 0xFE534D42;
+constexpr long kFuseMagic = 0x65735546;
+constexpr long kNfsMagic = 0x6969;
+}  // namespace
+
+bool smbClient(long type) { return type == kSmbMagic || type == kSmb2Magic; }
+
+bool networkClient(long type) { return smbClient(type) || type == kFuseMagic || type == kNfsMagic; }
+
+void forgetCachedContent(int fd) noexcept {
+    struct statfs st {};
+    if (::fstatfs(fd, &st) == 0 && !networkClient(static_cast<long>(st.f_type))) return;
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
 
 int readAt(int fd, uint64_t offset, void* data, size_t size, size_t& got) {
     auto* out = static_cast<char*>(data);

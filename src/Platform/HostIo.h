@@ -29,8 +29,13 @@ private:
 // client would otherwise answer with what it cached before another machine changed the file,
 // and would then read no further than the size it cached.
 int statFromServer(int fd, struct stat& st);
-// Drops what this machine cached of the file's content, so that the next read reaches the
-// file system (another machine may have rewritten the file in place).
+// Whether a file system type (statfs's f_type) is a network client: the kernel's SMB or NFS
+// client, or a FUSE one such as sshfs. Only the SMB client carries locks to the server.
+bool networkClient(long type);
+bool smbClient(long type);
+// Drops what this machine cached of the file's content on a network client, so that the next
+// read reaches the server (another machine may have rewritten the file in place). A local
+// disk's cache is the file itself: it is kept, and reads stay in memory.
 void forgetCachedContent(int fd) noexcept;
 // Reads up to `size` bytes at `offset` into `data`; `got` tells how many (fewer at the end).
 int readAt(int fd, uint64_t offset, void* data, size_t size, size_t& got);

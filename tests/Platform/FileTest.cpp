@@ -135,6 +135,29 @@ TEST_F(Files, TextFieldsFollowTheCommaSeparatedRules) {
     EXPECT_EQ(errorOf([&] { in.inputField(); }), 62);
 }
 
+// Lines of every length around the sizes the reader looks at in one step, ended every way: a
+// line ends at its first CR or LF, and a CR LF pair ends one line.
+TEST_F(Files, LinesOfAnyLengthEndAtTheirFirstCrOrLf) {
+    const char* const endings[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    std::vector<std::string> expected;
+    for (size_t length = 0; length <= 40; ++length) {
+        for (const char* ending : endings) {
+            std::string line;
+            for (size_t i = 0; i < length; ++i) line += static_cast<char>('a' + (length + i) % 26);
+            text += line + ending;
+            expected.push_back(line);
+        }
+    }
+    text += "last line without an end";
+    expected.push_back("last line without an end");
+    writeBytes("lines.txt", text);
+    TextReader in("lines.txt");
+    std::vector<std::string> read;
+    while (!in.eof()) read.push_back(in.lineInput());
+    EXPECT_EQ(read, expected);
+}
+
 TEST_F(Files, WholeLinesAndNumbers) {
     writeBytes("lines.txt", "a, b\r\n\r\nlast");
     TextReader lines("lines.txt");
