@@ -116,15 +116,16 @@ int registry(const fs::path& folder, int documents, int idleSeconds) {
     const double locksRefresh = seconds([&] { window->Timer1_Timer(); });
     window.reset();
 
-    // A launcher's list calls of one cycle: is it registered, lock, register, unlock.
+    // A launcher's list calls of one cycle: is it registered, lock, register (when it is not
+    // listed as it is spelt), unlock.
     const std::string document = "N:\\Docs\\cycle.doc";
     const double cycle =
         seconds([&] {
             for (int i = 0; i < kCycles; ++i) {
-                (void)varkel::shared::containsLine("N:\\Files.dat", document, varkel::shared::Case::Ignored);
+                const auto listed = varkel::shared::listedAs("N:\\Files.dat", document);
                 if (varkel::shared::lockDocument("N:\\", document) != varkel::shared::LockResult::Granted)
                     throw std::runtime_error("the cycle's document is locked");
-                varkel::shared::registerDocument("N:\\", document);
+                if (listed != varkel::shared::Listed::Exactly) varkel::shared::registerDocument("N:\\", document);
                 varkel::shared::unlockDocument("N:\\", document);
             }
         }) /

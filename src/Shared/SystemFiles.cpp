@@ -114,6 +114,17 @@ bool containsLine(const std::string& path, std::string_view entry, Case rule) {
     return false;
 }
 
+Listed listedAs(const std::string& path, std::string_view entry) {
+    TextReader in(path);
+    Listed listed = Listed::No;
+    while (!in.eof()) {
+        const std::string_view line = in.nextLine();
+        if (line == entry) return Listed::Exactly;
+        if (sameEntry(line, entry, Case::Ignored)) listed = Listed::InOtherCase;
+    }
+    return listed;
+}
+
 void rewriteWithout(const std::string& list, const std::string& transient, const std::vector<std::string>& removed,
                     Replace how) {
     const EntrySet gone(Case::Exact, removed);

@@ -76,6 +76,9 @@ private:
 void forEachLine(const std::string& path, const std::function<void(std::string_view)>& each);
 // Whether any whole line of the file equals `entry` (under `rule`); stops at the first match.
 bool containsLine(const std::string& path, std::string_view entry, Case rule);
+// How a line of the file names `entry`: exactly, only in other letter case, or not at all.
+enum class Listed { No, InOtherCase, Exactly };
+Listed listedAs(const std::string& path, std::string_view entry);
 
 // How the list file takes the transient file's place.
 enum class Replace {

@@ -67,6 +67,12 @@ TEST_F(SystemFiles, MatchingCountsCaseOnlyWhereItShould) {
     EXPECT_TRUE(containsLine("Locked.dat", "Z:\\Docs\\report.doc", Case::Ignored));
     EXPECT_FALSE(containsLine("Locked.dat", "Z:\\Docs\\report.doc", Case::Exact));
     EXPECT_FALSE(containsLine("Locked.dat", "Z:\\DOCS\\REPORT.DOCX", Case::Ignored));
+
+    // An exact line counts wherever it stands, after a line in other case too.
+    writeBytes("Files.dat", "Z:\\DOCS\\REPORT.DOC\r\nZ:\\Docs\\report.doc\r\n");
+    EXPECT_EQ(listedAs("Files.dat", "Z:\\Docs\\report.doc"), Listed::Exactly);
+    EXPECT_EQ(listedAs("Files.dat", "z:\\docs\\Report.Doc"), Listed::InOtherCase);
+    EXPECT_EQ(listedAs("Files.dat", "Z:\\Docs\\report.docx"), Listed::No);
 }
 
 // The hashed look-up answers as a comparison with every entry would, under either rule.

@@ -71,6 +71,7 @@ private:
     CycleHost& host_;
     std::string document_;  // canonical once the name has been checked
     bool inside_ = false;   // the document lies inside the network folder
+    bool listed_ = false;   // Files.dat named it, exactly so, when the cycle began
     std::string bare_;
     std::string work_;
     CycleRecord record_;
@@ -141,9 +142,10 @@ std::optional<CycleEnd> Cycle::refusal() {
 // A file that the network folder does not keep encrypted is opened only when the user says so.
 std::optional<CycleEnd> Cycle::notADocument() {
     const std::string files = r_.networkPath + shared::kFilesFile;
-    const bool registered =
-        inside_ &&
-        (r_.newDocument || (fileExists(files) && shared::containsLine(files, document_, shared::Case::Ignored)));
+    const shared::Listed listed =
+        inside_ && !r_.newDocument && fileExists(files) ? shared::listedAs(files, document_) : shared::Listed::No;
+    listed_ = listed == shared::Listed::Exactly;
+    const bool registered = inside_ && (r_.newDocument || listed != shared::Listed::No);
     if (registered || host_.ask(notADocumentQuestion(document_))) return std::nullopt;
     return CycleEnd::NotADocument;
 }
@@ -175,7 +177,9 @@ void Cycle::open() {
     // The key is read once the lock is held: a conversion to a new key cannot start while a
     // registered document is locked, so the key read now is the key the document is under.
     useCurrentKey();
-    shared::registerDocument(r_.networkPath, document_);
+    // A document listed already is not looked for again: the list may be long, and the
+    // document only leaves it by the administrator's hand, which a registration now would undo.
+    if (!listed_) shared::registerDocument(r_.networkPath, document_);
 
     noteDocument(record_);
     note(CycleStep::Opening);
