@@ -235,7 +235,7 @@ TEST_F(CommandsTest, ReturnAtEveryStepOfEncryptNewFolderChangesNothing) {
         presser.start(20);
         click(w, "Command9");
         presser.stop();
-        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(shown.join("\n").toStdString(), c.shown.join("\n").toStdString());
     }
     EXPECT_TRUE(library.callsOf("VrkBinaryFileEnc").empty());
     EXPECT_EQ(readBytes(share / "top.doc"), "top");
