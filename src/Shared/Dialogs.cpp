@@ -34,8 +34,7 @@ bool Dialogs::askNoByDefault(QWidget* parent, const QString& text, const QString
 }
 
 bool Dialogs::ask(QWidget* parent, const QString& text, const QString& title, Prompts::Default defaultButton) {
-    return defaultButton == Prompts::Default::No ? askNoByDefault(parent, text, title)
-                                                 : askYesNo(parent, text, title);
+    return defaultButton == Prompts::Default::No ? askNoByDefault(parent, text, title) : askYesNo(parent, text, title);
 }
 
 void Dialogs::fatal(QWidget* parent, const QString& text) {

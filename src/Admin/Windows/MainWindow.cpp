@@ -138,7 +138,8 @@ void MainWindow::Command2_Click() {
 }
 
 void MainWindow::Command3_Click() {
-    const std::string folder = context_.pickers.folder(this, "Select Folder for Network Path", pickerStartFolder(network()));
+    const std::string folder =
+        context_.pickers.folder(this, "Select Folder for Network Path", pickerStartFolder(network()));
     if (!folder.empty()) guarded([&] { chooseNetworkFolder(folder); });
     Form_Load();
 }
@@ -194,7 +195,8 @@ void MainWindow::Command9_Click() {
 }
 
 void MainWindow::Command10_Click() {
-    const std::string picked = context_.pickers.folder(this, "Select Folder to Restore from", pickerStartFolder(network()));
+    const std::string picked =
+        context_.pickers.folder(this, "Select Folder to Restore from", pickerStartFolder(network()));
     TransferOutcome::Next next = TransferOutcome::Next::Stay;
     guarded([&] { next = restoreCommand(network(), prompts_, picked); });
     if (next == TransferOutcome::Next::Reload) Form_Load();

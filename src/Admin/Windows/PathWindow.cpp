@@ -14,8 +14,7 @@
 
 namespace varkel::admin {
 
-PathWindow::PathWindow(const std::string& PathCaption, const std::string& start, QWidget* parent)
-    : QDialog(parent) {
+PathWindow::PathWindow(const std::string& PathCaption, const std::string& start, QWidget* parent) : QDialog(parent) {
     setObjectName("frmPath");
     setWindowTitle(shared::fromSystem(PathCaption));
     auto* frame = new QGroupBox(this);

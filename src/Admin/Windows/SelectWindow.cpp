@@ -13,8 +13,7 @@
 namespace varkel::admin {
 using shared::fromSystem;
 
-SelectWindow::SelectWindow(Pickers::FileRole SelectMode, const std::string& start, QWidget* parent)
-    : QDialog(parent) {
+SelectWindow::SelectWindow(Pickers::FileRole SelectMode, const std::string& start, QWidget* parent) : QDialog(parent) {
     setObjectName("frmSelect");
     setWindowTitle(SelectMode == Pickers::FileRole::Lock ? "Select File to Lock" : "Select Executable File");
     folders_ = new FolderControls(this, start);

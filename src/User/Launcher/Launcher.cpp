@@ -52,9 +52,7 @@ std::string noKey(const std::string& networkPath) {
 }
 
 // A file that is missing or empty is one the administrator has not written yet.
-bool notWrittenYet(const VbError& error) {
-    return error.number() == kFileNotFound || error.number() == kInputPastEnd;
-}
+bool notWrittenYet(const VbError& error) { return error.number() == kFileNotFound || error.number() == kInputPastEnd; }
 
 bool anyApplication(const Applications& apps) {
     for (const auto& app : apps)

@@ -171,19 +171,16 @@ TEST_F(EncryptNewFolderTest, AFolderOutsideTheNetworkFolderIsRefusedBeforeAnythi
     writeBytes(outside / "a.doc", "plain outside");
     writeBytes(share / "New" / "b.doc", "plain inside");
     writeBytes(share / "top.doc", "plain at the top");
-    fs::create_directory_symlink(outside, share / "Away");  // a link in the share that leads out
+    fs::create_directory_symlink(outside, share / "Away");        // a link in the share that leads out
     std::string throughDriveC = "C:" + (share / "New").string();  // C: is the host root
     std::replace(throughDriveC.begin(), throughDriveC.end(), '/', '\\');
     const struct {
         std::string picked;
         bool refused;
     } cases[] = {
-        {"C:\\", true},
-        {platform::windowsPath(outside), true},
-        {"N:\\Away", true},
-        {throughDriveC, false},
-        {"n:\\NEW", false},
-        {"N:\\", false},
+        {"C:\\", true},     {platform::windowsPath(outside), true},
+        {"N:\\Away", true}, {throughDriveC, false},
+        {"n:\\NEW", false}, {"N:\\", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picked);

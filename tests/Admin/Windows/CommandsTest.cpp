@@ -204,10 +204,12 @@ TEST_F(CommandsTest, ReturnAtEveryStepOfEncryptNewFolderChangesNothing) {
         std::function<void(Picker&)> first;  // what the administrator does in the picker before Return
         QStringList shown;
     } cases[] = {
-        {"Return at once", [](Picker&) {},
+        {"Return at once",
+         [](Picker&) {},
          {"Select Folder to Encrypt on N:\\",
           "Encrypt Confirm: All the files in N:\\ will be encrypted.  Are you sure you want to do this?"}},
-        {"drive C: chosen", [](Picker& p) { p.drive("C:"); },
+        {"drive C: chosen",
+         [](Picker& p) { p.drive("C:"); },
          {"Select Folder to Encrypt on C:\\", QApplication::applicationName() + ": " + outside}},
     };
     for (const auto& c : cases) {

@@ -26,8 +26,8 @@ const QString kNoKey =
     "selected for use, or if this is the result of a transfer, the files are restored.";
 // Everything that works on the network folder: Lock All, Unlock All, Transfer Files and Restore
 // Files too, which would otherwise work on lists in the working folder.
-const char* const kWorkControls[] = {"Text2",    "List1",    "List2",     "List3",     "Command1",  "Command2",
-                                     "Command4", "Command5", "Command6",  "Command8",  "Command9",  "Command11",
+const char* const kWorkControls[] = {"Text2",     "List1",     "List2",     "List3",    "Command1", "Command2",
+                                     "Command4",  "Command5",  "Command6",  "Command8", "Command9", "Command11",
                                      "Command13", "Command14", "Command12", "Command10"};
 
 class MainWindowTest : public WindowFixture {

@@ -90,8 +90,10 @@ const std::string kAgain = "Start the launcher again once this is done.";
 // files in its working folder) and touched nothing on the share. A failure the start-up met
 // keeps its run-time error text, and the explanation follows it.
 TEST_F(StartUp, AFirstStartOnAFolderNotReadySaysWhatIsMissingAndLeavesNothingBehind) {
-    const std::string appsMissing = "Run-time error '53':\n\nFile not found\n\nN:\\apps.dat (No such file or directory)\n\n";
-    const std::string keyMissing = "Run-time error '53':\n\nFile not found\n\nN:\\key.dat (No such file or directory)\n\n";
+    const std::string appsMissing =
+        "Run-time error '53':\n\nFile not found\n\nN:\\apps.dat (No such file or directory)\n\n";
+    const std::string keyMissing =
+        "Run-time error '53':\n\nFile not found\n\nN:\\key.dat (No such file or directory)\n\n";
     const struct {
         const char* name;
         std::function<void()> prepare;
