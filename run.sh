@@ -4,7 +4,7 @@
 # headless demonstration.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh run
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARKEL_BUILD_TESTS=OFF >/dev/null
 # Only what the demonstration runs: the library, the two programs with their help texts, and vrk.
 cmake --build build-release -j2 --target VarkelSDK VrkWinAdmin VrkWin vrk

@@ -6,7 +6,7 @@
 # the exit status says whether all of them passed.
 set -uo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh test || exit 1
 
 failed=()
 step() {  # name, command...

@@ -24,12 +24,17 @@ void Dialogs::message(QWidget* parent, const QString& text) {
 }
 
 bool Dialogs::askYesNo(QWidget* parent, const QString& text, const QString& title) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 bool Dialogs::askNoByDefault(QWidget* parent, const QString& text, const QString& title) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+bool Dialogs::ask(QWidget* parent, const QString& text, const QString& title, Prompts::Default defaultButton) {
+    return defaultButton == Prompts::Default::No ? askNoByDefault(parent, text, title) : askYesNo(parent, text, title);
 }
 
 void Dialogs::fatal(QWidget* parent, const QString& text) {
@@ -61,8 +66,7 @@ void Dialogs::print(QWidget*, const QStringList& lines, int pointSize) {
 void DialogPrompts::tell(const std::string& text) { dialogs_.message(parent_, fromSystem(text)); }
 
 bool DialogPrompts::ask(const std::string& question, const std::string& title, Default preferred) {
-    return preferred == Default::No ? dialogs_.askNoByDefault(parent_, fromSystem(question), fromSystem(title))
-                                    : dialogs_.askYesNo(parent_, fromSystem(question), fromSystem(title));
+    return dialogs_.ask(parent_, fromSystem(question), fromSystem(title), preferred);
 }
 
 QString fromSystem(std::string_view text) {

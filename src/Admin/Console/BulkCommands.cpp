@@ -33,7 +33,7 @@ std::optional<FolderPlan> plannedAndConfirmed(const NetworkFolder& network, Prom
     }
     const std::string question =
         "All the files in " + folder + " will be encrypted.  Are you sure you want to do this?";
-    if (!prompts.ask(question, "Encrypt Confirm", Prompts::Default::Yes)) return std::nullopt;
+    if (!prompts.ask(question, "Encrypt Confirm", Prompts::Default::No)) return std::nullopt;
     return plan;
 }
 
@@ -87,6 +87,10 @@ void encryptNewFolderCommand(const NetworkFolder& network, Library& library, Pro
                              const std::string& picked, const Progress& progress) {
     if (picked.empty()) return;
     const std::string folder = shared::withTrailingBackslash(picked);
+    if (!insideNetworkFolder(picked, network.path())) {
+        prompts.tell(outsideNetworkFolderMessage(folder, network.path()));
+        return;
+    }
     const std::string key = network.keyInForce();
     if (key.empty()) {
         prompts.tell(kNoKeyToEncrypt);
@@ -124,7 +128,7 @@ bool convertCommand(const NetworkFolder& network, Library& library, Prompts& pro
             prompts.tell("The files cannot be converted to a new key now: " + *cannot + ".  Nothing has been changed.");
             return;
         }
-        if (!prompts.ask(conversionQuestion(survey, network.path()), "Convert Confirm", Prompts::Default::Yes)) return;
+        if (!prompts.ask(conversionQuestion(survey, network.path()), "Convert Confirm", Prompts::Default::No)) return;
         ConversionResult result;
         try {
             const Working working(progress);

@@ -47,6 +47,10 @@ void warnAboutCaches(const std::optional<NetworkFolder>& network, Prompts& promp
 // Makes `folder` (as picked) the network folder in network.dat.
 void chooseNetworkFolder(const std::string& folder);
 
+// The folder the console's pickers open on: the network folder, where the documents are; with
+// none known, the root of the first drive mapped after C: (as a rule the share's), else C:\.
+std::string pickerStartFolder(const NetworkFolder& network);
+
 // "Set Key" with the text of the key box: stores and sets up a key of digits, after asking when
 // registered documents would stay under the key in force. The key the box shows afterwards.
 std::string setKeyCommand(const NetworkFolder& network, Library& library, Prompts& prompts, const std::string& key);

@@ -202,6 +202,17 @@ FolderPlan planFolder(const std::string& folder, const std::string& networkPath,
     return plan;
 }
 
+bool insideNetworkFolder(const std::string& folder, const std::string& networkPath) {
+    const platform::CanonicalPath canonical = platform::canonicalPath(folder, networkPath);
+    return canonical.inside || canonical.path == platform::canonicalPath(networkPath, networkPath).path;
+}
+
+std::string outsideNetworkFolderMessage(const std::string& folder, const std::string& networkPath) {
+    return folder + " is not inside the network folder " + networkPath +
+           ".  Only folders inside the network folder can be encrypted: documents outside it cannot be opened "
+           "through the launchers.  Nothing has been encrypted.";
+}
+
 std::string leftOutNote(const FolderPlan& plan) {
     const std::string parts = leftOutParts(plan);
     return parts.empty() ? std::string() : " (left out: " + parts + ")";

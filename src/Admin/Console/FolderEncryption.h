@@ -50,6 +50,12 @@ struct FolderPlan {
 FolderPlan planFolder(const std::string& folder, const std::string& networkPath,
                       const std::vector<std::string>& currentFiles, const std::vector<std::string>& locked = {});
 
+// Whether `folder` is the network folder or lies inside it, on the host: another spelling, drive
+// C: or a link that leads into it counts as inside, a link that leads out of it as outside.
+bool insideNetworkFolder(const std::string& folder, const std::string& networkPath);
+// Why a folder outside the network folder is not encrypted.
+std::string outsideNetworkFolderMessage(const std::string& folder, const std::string& networkPath);
+
 // What the progress line adds to each name, the message when nothing is left to encrypt, and
 // the closing message.
 std::string leftOutNote(const FolderPlan& plan);

@@ -31,7 +31,7 @@ std::string setKeyCommand(const NetworkFolder& network, Library& library, Prompt
     }
     // Documents already registered stay encrypted under the key that is current now.
     if (const size_t registered = documentsUnderOtherKey(network, key); registered > 0) {
-        if (!prompts.ask(keyChangeQuestion(registered), "Set Key", Prompts::Default::Yes))
+        if (!prompts.ask(keyChangeQuestion(registered), "Set Key", Prompts::Default::No))
             return network.keyInForce();  // the box shows the key still in force
     }
     setKey(network, library, key);

@@ -4,6 +4,7 @@
 #include "CommandRun.h"
 #include "ConsoleLists.h"
 #include "Conversion.h"
+#include "FolderBrowser.h"
 #include "FolderEncryption.h"
 #include "Library.h"
 #include "SystemFileNames.h"
@@ -92,6 +93,13 @@ void warnAboutCaches(const std::optional<NetworkFolder>& network, Prompts& promp
 }
 
 void chooseNetworkFolder(const std::string& folder) { NetworkFolder::choose(folder); }
+
+std::string pickerStartFolder(const NetworkFolder& network) {
+    if (network.known()) return network.path();
+    for (const std::string& drive : shared::FolderBrowser::drives())
+        if (drive != "C:") return drive + "\\";
+    return "C:\\";
+}
 
 void shutDownCommand(Library& library) {
     std::string SdkArg;

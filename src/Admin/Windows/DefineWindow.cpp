@@ -155,7 +155,8 @@ void DefineWindow::Command13_Click() { GetPath(13); }
 void DefineWindow::Command14_Click() { GetPath(14); }
 
 void DefineWindow::GetPath(int16_t num) {
-    const std::string PickedFile = context_.pickers.file(this, Pickers::FileRole::Executable);
+    const std::string PickedFile =
+        context_.pickers.file(this, Pickers::FileRole::Executable, pickerStartFolder(context_.NetworkPath));
     if (!PickedFile.empty()) Text[locationBox(num)]->setText(fromSystem(PickedFile));
 }
 

@@ -11,8 +11,9 @@ namespace varkel::admin {
 using shared::fromSystem;
 using shared::toSystem;
 
-FolderControls::FolderControls(QWidget* parent)
+FolderControls::FolderControls(QWidget* parent, const std::string& start)
     : QObject(parent), drive_(new QComboBox(parent)), folders_(new QListWidget(parent)) {
+    browser_.setFolder(start);
     drive_->setObjectName("Drive1");
     drive_->setAccessibleName("Drive");
     folders_->setObjectName("Dir1");

@@ -16,7 +16,8 @@ namespace varkel::admin {
 class FolderControls : public QObject {
     Q_OBJECT
 public:
-    explicit FolderControls(QWidget* parent);
+    // Shows `start`, or the root of drive C: when that folder cannot be read.
+    FolderControls(QWidget* parent, const std::string& start);
     QComboBox* drive() const { return drive_; }
     QListWidget* folders() const { return folders_; }
     const shared::FolderBrowser& browser() const { return browser_; }

@@ -123,7 +123,7 @@ void MainWindow::List3_Click() {
 }
 
 void MainWindow::Command1_Click() {
-    const std::string picked = context_.pickers.file(this, Pickers::FileRole::Lock);
+    const std::string picked = context_.pickers.file(this, Pickers::FileRole::Lock, pickerStartFolder(network()));
     if (picked.empty()) return;
     guarded([&] {
         addLockCommand(network(), picked);
@@ -138,7 +138,8 @@ void MainWindow::Command2_Click() {
 }
 
 void MainWindow::Command3_Click() {
-    const std::string folder = context_.pickers.folder(this, "Select Folder for Network Path");
+    const std::string folder =
+        context_.pickers.folder(this, "Select Folder for Network Path", pickerStartFolder(network()));
     if (!folder.empty()) guarded([&] { chooseNetworkFolder(folder); });
     Form_Load();
 }
@@ -182,7 +183,7 @@ void MainWindow::Command8_Click() {
 }
 
 void MainWindow::Command9_Click() {
-    const std::string picked = context_.pickers.folder(this, "Select Folder to Encrypt");
+    const std::string picked = context_.pickers.folder(this, "Select Folder to Encrypt", pickerStartFolder(network()));
     if (picked.empty()) return;
     timer2_->stop();
     guarded([&] {
@@ -194,7 +195,8 @@ void MainWindow::Command9_Click() {
 }
 
 void MainWindow::Command10_Click() {
-    const std::string picked = context_.pickers.folder(this, "Select Folder to Restore from");
+    const std::string picked =
+        context_.pickers.folder(this, "Select Folder to Restore from", pickerStartFolder(network()));
     TransferOutcome::Next next = TransferOutcome::Next::Stay;
     guarded([&] { next = restoreCommand(network(), prompts_, picked); });
     if (next == TransferOutcome::Next::Reload) Form_Load();
@@ -206,7 +208,7 @@ void MainWindow::Command11_Click() {
 }
 
 void MainWindow::Command12_Click() {
-    const std::string picked = context_.pickers.folder(this, "Select Folder to Transfer");
+    const std::string picked = context_.pickers.folder(this, "Select Folder to Transfer", pickerStartFolder(network()));
     TransferOutcome::Next next = TransferOutcome::Next::Stay;
     guarded([&] { next = transferCommand(network(), prompts_, picked); });
     if (next != TransferOutcome::Next::EndConsole) return;

@@ -162,8 +162,10 @@ void MainWindow::buildWindow() {
     grid->addLayout(bottom, 3, 0, 1, 2);
     resize(900, 640);
 
-    work_ = {text2_,   list1_,   list2_,   list3_,   command1, command2,
-             command4, command5, command6, command8, command9, command11};
+    // Everything that works on the network folder waits for one: with none known, Lock All,
+    // Unlock All, Transfer Files and Restore Files would work on the lists of the working folder.
+    work_ = {text2_,   list1_,   list2_,   list3_,    command1,  command2,  command4,  command5,
+             command6, command8, command9, command11, command13, command14, command12, command10};
 
     connect(timer1_, &QTimer::timeout, this, &MainWindow::Timer1_Timer);
     connect(timer2_, &QTimer::timeout, this, &MainWindow::Timer2_Timer);

@@ -14,17 +14,20 @@
 
 namespace varkel::admin {
 
-PathWindow::PathWindow(const std::string& PathCaption, QWidget* parent) : QDialog(parent) {
+PathWindow::PathWindow(const std::string& PathCaption, const std::string& start, QWidget* parent) : QDialog(parent) {
     setObjectName("frmPath");
     setWindowTitle(shared::fromSystem(PathCaption));
     auto* frame = new QGroupBox(this);
     frame->setObjectName("Frame1");
-    folders_ = new FolderControls(frame);
+    folders_ = new FolderControls(frame, start);
     label1_ = new QLabel(frame);
     label1_->setObjectName("Label1");
     label1_->setAccessibleName("Chosen Folder");
     auto* set = new QPushButton("Set", frame);
     set->setObjectName("Command1");
+    // Return picks what the lists show; the picker opens on the network folder, and every caller
+    // asks (No by default) before it changes anything there.
+    set->setDefault(true);
     auto* cancel = new QPushButton("Cancel", frame);
     cancel->setObjectName("Command2");
 

@@ -15,8 +15,8 @@ class FolderControls;
 class PathWindow : public QDialog {
     Q_OBJECT
 public:
-    // Captioned `PathCaption`.
-    explicit PathWindow(const std::string& PathCaption, QWidget* parent = nullptr);
+    // Captioned `PathCaption`, showing the folder `start`.
+    PathWindow(const std::string& PathCaption, const std::string& start, QWidget* parent = nullptr);
 
     void Dir1_Change();
     void Command1_Click();

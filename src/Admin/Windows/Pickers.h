@@ -15,11 +15,12 @@ public:
     enum class FileRole { Executable = 1, Lock = 2 };
 
     virtual ~Pickers() = default;
-    // The folder picker captioned `caption`: the folder chosen with "Set" (a drive root ends in
-    // "\", any other folder not); empty after "Cancel" or the close box.
-    virtual std::string folder(QWidget* parent, const std::string& caption);
-    // The file picker: the full path of the file last clicked; empty when none was, or after "Cancel".
-    virtual std::string file(QWidget* parent, FileRole role);
+    // The folder picker captioned `caption`, opened on the folder `start`: the folder chosen with
+    // "Set" (a drive root ends in "\", any other folder not); empty after "Cancel" or the close box.
+    virtual std::string folder(QWidget* parent, const std::string& caption, const std::string& start);
+    // The file picker, opened on the folder `start`: the full path of the file last clicked; empty
+    // when none was, or after "Cancel".
+    virtual std::string file(QWidget* parent, FileRole role, const std::string& start);
 };
 
 }  // namespace varkel::admin

@@ -12,7 +12,6 @@
 #include "SelectWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,8 +60,8 @@ int main(int argc, char** argv) {
         GenerateWindow gen(context, &main);
         gen.findChild<QLineEdit*>("Text1")->setText("5");
         ok &= save(gen, out, "frmGen");
-        PathWindow path("Select Folder for Network Path", &main);
-        path.findChild<QComboBox*>("Drive1")->setCurrentText("N:");
+        const std::string start = pickerStartFolder(context.NetworkPath);
+        PathWindow path("Select Folder for Network Path", start, &main);
         ok &= save(path, out, "frmPath");
         DefineWindow define(context, &main);
         define.findChild<QLineEdit*>("Text1")->setText("C:\\usr\\bin\\mousepad");
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
         define.findChild<QLineEdit*>("Text2")->setText("C:\\usr\\bin\\xterm -e nano");
         define.findChild<QLineEdit*>("Text16")->setText("Console");
         ok &= save(define, out, "frmDefine");
-        SelectWindow select(Pickers::FileRole::Lock, &main);
-        select.findChild<QComboBox*>("Drive1")->setCurrentText("N:");
+        SelectWindow select(Pickers::FileRole::Lock, start, &main);
         ok &= save(select, out, "frmSelect");
         HelpWindow help(context, "howto.txt", &main);
         help.Form_Load();

@@ -13,10 +13,10 @@
 namespace varkel::admin {
 using shared::fromSystem;
 
-SelectWindow::SelectWindow(Pickers::FileRole SelectMode, QWidget* parent) : QDialog(parent) {
+SelectWindow::SelectWindow(Pickers::FileRole SelectMode, const std::string& start, QWidget* parent) : QDialog(parent) {
     setObjectName("frmSelect");
     setWindowTitle(SelectMode == Pickers::FileRole::Lock ? "Select File to Lock" : "Select Executable File");
-    folders_ = new FolderControls(this);
+    folders_ = new FolderControls(this, start);
     file1_ = new QListWidget(this);
     file1_->setObjectName("File1");
     file1_->setAccessibleName("Files");
@@ -25,6 +25,9 @@ SelectWindow::SelectWindow(Pickers::FileRole SelectMode, QWidget* parent) : QDia
     label1_->setAccessibleName("Chosen File");
     auto* set = new QPushButton("Set", this);
     set->setObjectName("Command1");
+    // Return picks what the lists show; the picker opens on the network folder, and every caller
+    // asks (No by default) before it changes anything there.
+    set->setDefault(true);
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("Command2");
 

@@ -20,7 +20,8 @@ class SelectWindow : public QDialog {
     Q_OBJECT
 public:
     // Captioned after what is picked (SelectMode): an executable, or a file to lock.
-    explicit SelectWindow(Pickers::FileRole SelectMode, QWidget* parent = nullptr);
+    // Showing the folder `start`.
+    SelectWindow(Pickers::FileRole SelectMode, const std::string& start, QWidget* parent = nullptr);
 
     void Dir1_Change();
     void File1_Click(QListWidgetItem* item);

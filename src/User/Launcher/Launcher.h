@@ -25,6 +25,31 @@ using Applications = std::array<std::optional<Application>, kSlotCount + 1>;
 // error 53, an empty one error 62.
 Applications readApplications(const std::string& networkPath);
 
+// What a launcher on a network folder that is not ready for it says: the run-time error it met
+// first (none when the files are there but define nothing) and what is missing, who sets it up,
+// and how.
+struct NotReady {
+    int32_t error = 0;
+    std::string detail;  // the file or folder it met the error on
+    std::string explanation;
+};
+
+// What the launcher needs from the network folder at start-up.
+struct NetworkFolderFiles {
+    Applications apps;
+    std::string key;
+    // Set when the folder cannot be reached, the application list is missing or defines no
+    // application, or no key is set: the launcher then says so and ends, having changed nothing.
+    std::optional<NotReady> notReady;
+};
+// Reads the application list and the current key. Failures other than a missing or empty file
+// (permission denied, a device error) are raised as VbError.
+NetworkFolderFiles readNetworkFolderFiles(const std::string& networkPath);
+
+// What a launcher says when its working folder names no network folder: the message it always
+// gave, then what is missing and who sets it up.
+std::string noNetworkFolderMessage();
+
 // "Win32", "Win9x", "WinNT" or empty, from the platform's version record.
 std::string osFamily();
 

@@ -51,7 +51,7 @@ Form1::Form1(LauncherContext& context, QWidget* parent)
     platform::adoptOrphans();
     buildWindow();
     Form_Load();
-    warnAboutCachingMount();
+    if (!endAtActivation) warnAboutCachingMount();
 }
 
 Form1::~Form1() = default;
@@ -180,16 +180,23 @@ void Form1::Form_Load() {
 
     const std::optional<shared::NetworkFolder> network = shared::NetworkFolder::fromWorkingFolder();
     if (!network) {
-        message("The Application cannot execute.  Please consult with the System Administrator about this problem.");
+        message(noNetworkFolderMessage());
         endAtActivation = true;
         return;
     }
     NetworkPath = *network;
+    // The documents are there: the lists open on the network folder (C:\ stays when it cannot be read).
+    setDirPath(NetworkPath.path());
     for (int n = 1; n <= kSlotCount; ++n) Command[n]->hide();
     try {
-        apps = readApplications(NetworkPath.path());
+        NetworkFolderFiles files = readNetworkFolderFiles(NetworkPath.path());
+        if (files.notReady) {  // said before the library writes any key material here
+            notReady(*files.notReady);
+            return;
+        }
+        apps = std::move(files.apps);
         OsFamily = user::osFamily();
-        keys.setUp(readCurrentKey(NetworkPath.path()));
+        keys.setUp(files.key);
         // A cycle that a crash cut short is finished before any button can start another.
         if (const auto recovered = recoverInterruptedCycle(context_.library, NetworkPath.path())) message(*recovered);
         for (int n = 1; n <= kSlotCount; ++n) {
@@ -201,6 +208,13 @@ void Form1::Form_Load() {
     } catch (const std::exception& e) {
         startUpFailed(context_.dialogs, this, e);
     }
+}
+
+void Form1::notReady(const NotReady& what) {
+    QString text = fromSystem(what.explanation);
+    if (what.error != 0) text = shared::runTimeErrorText(what.error, what.detail) + "\n\n" + text;
+    context_.dialogs.message(this, text);
+    endAtActivation = true;
 }
 
 void Form1::endOnTerminationSignals() {
@@ -289,6 +303,7 @@ void Form1::Interface(int Num) {
         return;
     }
     if (end != CycleEnd::Done) return;
+    filePicked_ = true;  // a new document exists now: the path names it wherever the lists go
     chkNew->setChecked(false);
     const QSignalBlocker quiet(Text1);
     Text1->clear();
@@ -358,6 +373,8 @@ void Form1::setDirPath(const std::string& folder) {
     for (const auto& sub : browser_.subfolders()) add(sub, browser_.filePath(sub), levels.size());
     dirPath_ = browser_.folder();
     Dir1_Change();
+    // Until a file is picked, the document path is the folder shown (with the name typed, if any).
+    if (!filePicked_) Label1->setText(fromSystem(documentPath(dirPath_, toSystem(Text1->text()))));
 }
 
 void Form1::Drive1_Change() {
@@ -384,12 +401,14 @@ void Form1::Dir1_Click(QListWidgetItem* item) {
 void Form1::File1_Click(QListWidgetItem* item) {
     if (item == nullptr) return;
     Label1->setText(fromSystem(documentPath(dirPath_, toSystem(item->text()))));
+    filePicked_ = true;
     chkNew->setChecked(false);
     const QSignalBlocker quiet(Text1);
     Text1->clear();
 }
 
 void Form1::Text1_Change() {
+    filePicked_ = false;
     Label1->setText(fromSystem(documentPath(dirPath_, toSystem(Text1->text()))));
     chkNew->setChecked(true);
 }

@@ -75,6 +75,8 @@ private:
     void File1_Click(QListWidgetItem* item);
     void Text1_Change();
     void shutDownLibrary();
+    // Says what the network folder lacks and ends the launcher when its window comes up.
+    void notReady(const NotReady& what);
 
     void message(const std::string& text) override;
     bool ask(const std::string& question) override;
@@ -108,6 +110,7 @@ private:
     shared::LibraryKey keys;
     shared::FolderBrowser browser_;
     std::string dirPath_ = "C:\\";
+    bool filePicked_ = false;  // the document path names a file picked in the file list
     QString driveShown_;
     WaitTimes waitTimes_;
     bool cycleRunning_ = false;

@@ -58,6 +58,7 @@ TEST_P(ConvertAllowTest, TheRegisteredDocumentsMoveToTheChosenKey) {
                                        " files in Current Files will be converted to the new key.  " +
                                        (allowDriveC ? "1 of them lies outside the network folder N:\\.  " : "") +
                                        "Are you sure you want to do this?"});
+    EXPECT_EQ(prompts.defaults, std::vector<shared::Prompts::Default>{shared::Prompts::Default::No});  // Return: No
     EXPECT_EQ(prompts.told,
               std::vector<std::string>{" " + std::to_string(allowDriveC ? 3 : 2) + " files were converted."});
     EXPECT_EQ(plainUnder(kNewKey, a), plains[a]);

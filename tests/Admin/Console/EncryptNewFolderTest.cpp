@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -149,6 +150,8 @@ TEST_F(EncryptNewFolderTest, NoOrNothingPickedDoesNothing) {
     prompts.answers = {false};
     encrypt("N:\\New");
     EXPECT_EQ(prompts.questions.size(), 1u);
+    // Return at the question is No.
+    EXPECT_EQ(prompts.defaults, std::vector<shared::Prompts::Default>{shared::Prompts::Default::No});
     encrypt("");  // Cancel, or the picker's close box: no question
     EXPECT_EQ(prompts.questions.size(), 1u);
     EXPECT_TRUE(prompts.told.empty());
@@ -156,6 +159,53 @@ TEST_F(EncryptNewFolderTest, NoOrNothingPickedDoesNothing) {
     EXPECT_TRUE(busy.empty());
     EXPECT_EQ(readBytes(share / "New" / "a.doc"), "plain");
     EXPECT_FALSE(fs::exists(share / "Files.dat"));
+}
+
+// Documents outside the network folder are no launcher's to open: such a folder is refused
+// before anything is asked or touched, however it was reached; the network folder reached
+// another way is not outside.
+TEST_F(EncryptNewFolderTest, AFolderOutsideTheNetworkFolderIsRefusedBeforeAnythingIsAsked) {
+    networkFolder(kKey + "\r\n");
+    const fs::path outside = root() / "outside";
+    fs::create_directories(outside);
+    writeBytes(outside / "a.doc", "plain outside");
+    writeBytes(share / "New" / "b.doc", "plain inside");
+    writeBytes(share / "top.doc", "plain at the top");
+    fs::create_directory_symlink(outside, share / "Away");        // a link in the share that leads out
+    std::string throughDriveC = "C:" + (share / "New").string();  // C: is the host root
+    std::replace(throughDriveC.begin(), throughDriveC.end(), '/', '\\');
+    const struct {
+        std::string picked;
+        bool refused;
+    } cases[] = {
+        {"C:\\", true},     {platform::windowsPath(outside), true},
+        {"N:\\Away", true}, {throughDriveC, false},
+        {"n:\\NEW", false}, {"N:\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked);
+        prompts.clear();
+        library.calls.clear();
+        prompts.answers = {false};  // where the question comes, No
+        encrypt(c.picked);
+        if (c.refused) {
+            EXPECT_TRUE(prompts.questions.empty());
+            ASSERT_EQ(prompts.told.size(), 1u);
+            EXPECT_EQ(prompts.told[0], shared::withTrailingBackslash(c.picked) +
+                                           " is not inside the network folder N:\\.  Only folders inside the network "
+                                           "folder can be encrypted: documents outside it cannot be opened through the "
+                                           "launchers.  Nothing has been encrypted.");
+        } else {
+            EXPECT_EQ(prompts.questions.size(), 1u);
+            EXPECT_TRUE(prompts.told.empty());
+        }
+        EXPECT_TRUE(library.calls.empty());
+    }
+    EXPECT_EQ(readBytes(outside / "a.doc"), "plain outside");
+    EXPECT_EQ(readBytes(share / "New" / "b.doc"), "plain inside");
+    EXPECT_FALSE(fs::exists(share / "Files.dat"));
+    EXPECT_FALSE(fs::exists(share / "Locked.dat"));
+    EXPECT_FALSE(fs::exists(kEncryptJournalFile));
 }
 
 TEST_F(EncryptNewFolderTest, TheNetworkFolderItselfLeavesEverySystemFileUntouchedAndLaunchersStart) {

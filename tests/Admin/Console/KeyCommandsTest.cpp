@@ -42,6 +42,7 @@ TEST_F(KeyCommandsTest, SetKeyAsksBeforeLeavingRegisteredDocumentsUnderTheOldKey
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_TRUE(prompts.questions[0].starts_with("Set Key: 3 encrypted documents in Current Files"));
     EXPECT_NE(prompts.questions[0].find("\"Convert Encrypted Files to New Key...\""), std::string::npos);
+    EXPECT_EQ(prompts.defaults, std::vector<shared::Prompts::Default>{shared::Prompts::Default::No});  // Return: No
     EXPECT_EQ(readBytes(share / "key.dat"), "123456789\r\n");
 
     prompts.answers = {true};

@@ -1,9 +1,11 @@
 // The main window's commands that go through its pickers and modal windows: which picker each
 // opens, what the window shows while and after a command works, and the failures, transfers and
 // closings that end the console.
+#include "DefineWindow.h"
 #include "HelpTopics.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
+#include "PickerDriver.h"
 #include "VbError.h"
 #include "WindowFixture.h"
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -139,6 +142,127 @@ TEST_F(CommandsTest, ClosingWhileEncryptingWaitsForTheEnd) {
                                                               "VrkBinaryFileEnc", "VrkKillFile", "VrkShutDown"}));
     EXPECT_EQ(readBytes(share / "Files.dat"), "N:\\New\\a.doc\r\nN:\\New\\b.doc\r\n");
     EXPECT_FALSE(w.isVisible());
+}
+
+// Every picker of the console opens on the network folder, where the documents are, and not on
+// C:\ (the machine's root); with no network folder known, "Select..." opens on the share's drive.
+TEST_F(CommandsTest, EveryPickerOpensOnTheNetworkFolder) {
+    fs::create_directories(share / "Data");
+    writeBytes(work() / "network.dat", "N:\\Data\r\n");
+    writeBytes(share / "Data" / "key.dat", "123456789\r\n");
+    MainWindow w(context);
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } pickersOf[] = {
+        {"Add... (Locked Files)", [&] { click(w, "Command1"); }},
+        {"Select... (Network Path)", [&] { click(w, "Command3"); }},
+        {"Encrypt New Folder...", [&] { click(w, "Command9"); }},
+        {"Transfer Files", [&] { click(w, "Command12"); }},
+        {"Restore Files", [&] { click(w, "Command10"); }},
+        {"Browse... (Define Applications)",
+         [&] {
+             DefineWindow define(context);
+             click(define, "Command1");
+         }},
+    };
+    for (const auto& picker : pickersOf) {
+        SCOPED_TRACE(picker.name);
+        pickers.starts.clear();
+        pickers.folders = {""};  // each is cancelled
+        pickers.files = {""};
+        picker.open();
+        EXPECT_EQ(pickers.starts, std::vector<std::string>{"N:\\Data\\"});
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+
+    fs::remove(work() / "network.dat");
+    w.Form_Load();
+    pickers.starts.clear();
+    pickers.folders = {""};
+    click(w, "Command3");
+    EXPECT_EQ(pickers.starts, std::vector<std::string>{"N:\\"});
+}
+
+// The real pickers and message boxes, with Return pressed in each window that comes up until
+// the command ends: the picker opens on the network folder, and whatever the administrator
+// moved it to, Return never encrypts anything.
+TEST_F(CommandsTest, ReturnAtEveryStepOfEncryptNewFolderChangesNothing) {
+    networkFolder("271828182845\r\n");
+    writeBytes(share / "top.doc", "top");
+    writeBytes(share / "New" / "a.doc", "a");
+    shared::Dialogs realDialogs;
+    Pickers realPickers;
+    ConsoleContext real{library, realDialogs, realPickers, {}};
+    MainWindow w(real);
+    w.show();
+    const QString outside =
+        "C:\\ is not inside the network folder N:\\.  Only folders inside the network folder can be encrypted: "
+        "documents outside it cannot be opened through the launchers.  Nothing has been encrypted.";
+    const struct {
+        const char* name;
+        std::function<void(Picker&)> first;  // what the administrator does in the picker before Return
+        QStringList shown;
+    } cases[] = {
+        {"Return at once",
+         [](Picker&) {},
+         {"Select Folder to Encrypt on N:\\",
+          "Encrypt Confirm: All the files in N:\\ will be encrypted.  Are you sure you want to do this?"}},
+        {"drive C: chosen",
+         [](Picker& p) { p.drive("C:"); },
+         {"Select Folder to Encrypt on C:\\", QApplication::applicationName() + ": " + outside}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        int presses = 0;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            if (++presses > 10) {  // Return does not close it
+                ADD_FAILURE() << modal->windowTitle().toStdString();
+                modal->close();
+                return;
+            }
+            if (modal->objectName() == "frmPath") {
+                Picker picker{modal};
+                c.first(picker);
+                shown << modal->windowTitle() + " on " + picker.label();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown << modal->windowTitle() + ": " + box->text();
+            }
+            QTest::keyClick(modal->focusWidget() != nullptr ? modal->focusWidget() : modal, Qt::Key_Return);
+        });
+        presser.start(20);
+        click(w, "Command9");
+        presser.stop();
+        EXPECT_EQ(shown.join("\n").toStdString(), c.shown.join("\n").toStdString());
+    }
+    EXPECT_TRUE(library.callsOf("VrkBinaryFileEnc").empty());
+    EXPECT_EQ(readBytes(share / "top.doc"), "top");
+    EXPECT_EQ(readBytes(share / "New" / "a.doc"), "a");
+    EXPECT_FALSE(fs::exists(share / "Files.dat"));
+    EXPECT_FALSE(fs::exists(share / "Locked.dat"));
+}
+
+// Every question that changes documents or keys has No as its default button.
+TEST_F(CommandsTest, EveryQuestionThatChangesSomethingDefaultsToNo) {
+    networkFolder("271828182845\r\n", "N:\\Docs\\a.doc\r\n");
+    writeBytes(share / "New" / "b.doc", "b");
+    writeBytes(work() / "Keys.dat", "123456789\r\n");
+    MainWindow w(context);
+    pickers.folders = {"N:\\New"};
+    dialogs.answers = {false, false};
+    click(w, "Command9");  // Encrypt Confirm
+    w.findChild<QLineEdit*>("Text2")->setText("123456789");
+    click(w, "Command6");  // Set Key with a document under the key in force
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(dialogs.questions[0].startsWith("Encrypt Confirm: "));
+    EXPECT_TRUE(dialogs.questions[1].startsWith("Set Key: "));
+    EXPECT_EQ(dialogs.defaults, std::vector<shared::Prompts::Default>(2, shared::Prompts::Default::No));
+    EXPECT_EQ(readBytes(share / "key.dat"), "271828182845\r\n");
+    EXPECT_EQ(readBytes(share / "New" / "b.doc"), "b");
 }
 
 TEST_F(CommandsTest, SelectNetworkPathWritesNetworkDatAndLoadsAgain) {

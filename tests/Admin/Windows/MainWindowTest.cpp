@@ -24,9 +24,11 @@ const QString kNoNetwork =
 const QString kNoKey =
     "No Key has been defined as yet.  Your users cannot use this system until keys have been generated and "
     "selected for use, or if this is the result of a transfer, the files are restored.";
-const char* const kWorkControls[] = {"Text2",    "List1",    "List2",    "List3",    "Command1", "Command2",
-                                     "Command4", "Command5", "Command6", "Command8", "Command9", "Command11"};
-const char* const kAlwaysControls[] = {"Command3", "Command13", "Command14", "Command12", "Command10"};
+// Everything that works on the network folder: Lock All, Unlock All, Transfer Files and Restore
+// Files too, which would otherwise work on lists in the working folder.
+const char* const kWorkControls[] = {"Text2",     "List1",     "List2",     "List3",    "Command1", "Command2",
+                                     "Command4",  "Command5",  "Command6",  "Command8", "Command9", "Command11",
+                                     "Command13", "Command14", "Command12", "Command10"};
 
 class MainWindowTest : public WindowFixture {
 protected:
@@ -98,12 +100,22 @@ TEST_F(MainWindowTest, EveryControlShowsItsCaptionAndHasANameAPersonRecognises) 
     EXPECT_EQ(control<QLabel>(w, "Label1")->text(), "Current Key");
 }
 
-TEST_F(MainWindowTest, WithoutNetworkPathOnlyTheNetworkCommandsWork) {
+TEST_F(MainWindowTest, WithoutNetworkPathOnlySelectWorksUntilOneIsChosen) {
     MainWindow w(context);
     EXPECT_EQ(dialogs.messages, QStringList{kNoNetwork});
     for (const char* name : kWorkControls) EXPECT_FALSE(control(w, name)->isEnabled()) << name;
-    for (const char* name : kAlwaysControls) EXPECT_TRUE(control(w, name)->isEnabled()) << name;
+    EXPECT_TRUE(control(w, "Command3")->isEnabled());
     EXPECT_FALSE(context.NetworkPath.known());
+    // The menus stay: help and exit need no network path.
+    for (const char* menu : {"fleext", "hlpabt", "hlphow"}) EXPECT_TRUE(w.findChild<QAction*>(menu)->isEnabled());
+
+    pickers.folders = {""};  // Cancel: still none
+    click(w, "Command3");
+    for (const char* name : kWorkControls) EXPECT_FALSE(control(w, name)->isEnabled()) << name;
+    pickers.folders = {"N:\\"};
+    click(w, "Command3");
+    EXPECT_TRUE(context.NetworkPath.known());
+    for (const char* name : kWorkControls) EXPECT_TRUE(control(w, name)->isEnabled()) << name;
 }
 
 TEST_F(MainWindowTest, WithoutKeyTheListsStillShow) {

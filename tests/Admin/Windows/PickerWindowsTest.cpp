@@ -1,6 +1,6 @@
 // The console's own pickers, frmPath and frmSelect, driven as a person would through the real
-// seam: what each hands back after "Set", "Cancel" and the close box, the folder it shows, and
-// Enter in the folder list.
+// seam: the folder each opens on, what each hands back after "Set", "Cancel" and the close box,
+// the folder it shows, and Enter in the folder list.
 #include "PickerDriver.h"
 #include "Pickers.h"
 #include "WindowFixture.h"
@@ -19,16 +19,18 @@ protected:
         fs::create_directories(share / "Docs" / "Inner");
     }
     // The real pickers: each call shows its window, which `drive` works as a person would.
-    std::string pickFolder(const std::string& caption, std::function<void(Picker&)> drive) {
+    std::string pickFolder(const std::string& caption, std::function<void(Picker&)> drive,
+                           const std::string& start = "C:\\") {
         whenModal([=](QWidget* window) {
             EXPECT_EQ(window->objectName(), "frmPath");
             EXPECT_EQ(window->windowTitle().toStdString(), caption);
             Picker picker{window};
             drive(picker);
         });
-        return Pickers().folder(nullptr, caption);
+        return Pickers().folder(nullptr, caption, start);
     }
-    std::string pickFile(Pickers::FileRole role, std::function<void(Picker&)> drive) {
+    std::string pickFile(Pickers::FileRole role, std::function<void(Picker&)> drive,
+                         const std::string& start = "C:\\") {
         whenModal([=](QWidget* window) {
             EXPECT_EQ(window->objectName(), "frmSelect");
             EXPECT_EQ(window->windowTitle(),
@@ -36,9 +38,54 @@ protected:
             Picker picker{window};
             drive(picker);
         });
-        return Pickers().file(nullptr, role);
+        return Pickers().file(nullptr, role, start);
     }
 };
+
+// Each picker opens on the folder it is given, drive selector, folder list and (in the file
+// picker) file list alike; one that cannot be read leaves it at C:\.
+TEST_F(PickerWindowsTest, EachPickerOpensOnTheFolderItIsGiven) {
+    writeBytes(share / "Docs" / "s.doc", "x");
+    const auto shown = [](Picker& p) {
+        auto* drives = p.window->findChild<QComboBox*>("Drive1");
+        auto* dirs = p.window->findChild<QListWidget*>("Dir1");
+        QStringList folders;
+        for (int i = 0; i < dirs->count(); ++i) folders << dirs->item(i)->text();
+        return drives->currentText() + " " + folders.join(",");
+    };
+    const struct {
+        std::string start;
+        QString drive;
+        QString label;
+    } cases[] = {
+        {"N:\\Docs", "N: ..,Inner", "N:\\Docs"},
+        {"N:\\", "N: Docs", "N:\\"},
+        {"N:\\No such folder", "", "C:\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const std::string picked = pickFolder(
+            "Select Folder to Encrypt",
+            [&](Picker& p) {
+                if (!c.drive.isEmpty()) {
+                    EXPECT_EQ(shown(p), c.drive);
+                }
+                EXPECT_EQ(p.label(), c.label);
+                p.press("Command1");
+            },
+            c.start);
+        EXPECT_EQ(picked, c.label.toStdString());
+    }
+    const std::string file = pickFile(
+        Pickers::FileRole::Lock,
+        [&](Picker& p) {
+            EXPECT_EQ(shown(p), "N: ..,Inner");
+            p.clickFile("s.doc");
+            p.press("Command1");
+        },
+        "N:\\Docs");
+    EXPECT_EQ(file, "N:\\Docs\\s.doc");
+}
 
 TEST_F(PickerWindowsTest, TheFolderPickerHandsBackTheFolderItShowsOrNothing) {
     const struct {

@@ -35,33 +35,42 @@ class RecordingDialogs : public shared::Dialogs {
 public:
     void message(QWidget*, const QString& text) override { messages.push_back(text); }
     bool askYesNo(QWidget*, const QString& text, const QString& title) override {
-        questions.push_back(title + ": " + text);
-        if (answers.empty()) throw std::logic_error("unexpected question: " + text.toStdString());
-        const bool yes = answers.front();
-        answers.pop_front();
-        return yes;
+        return answer(text, title, shared::Prompts::Default::Yes);
     }
-    bool askNoByDefault(QWidget* parent, const QString& text, const QString& title) override {
-        return askYesNo(parent, text, title);
+    bool askNoByDefault(QWidget*, const QString& text, const QString& title) override {
+        return answer(text, title, shared::Prompts::Default::No);
     }
     [[noreturn]] void fatal(QWidget*, const QString& text) override { throw FatalError(text.toStdString()); }
     void print(QWidget*, const QStringList& lines, int pointSize) override { printed.push_back({lines, pointSize}); }
 
     QStringList messages;
     QStringList questions;
+    std::vector<shared::Prompts::Default> defaults;  // of each question: the answer Return gives
     std::deque<bool> answers;
     std::vector<std::pair<QStringList, int>> printed;
+
+private:
+    bool answer(const QString& text, const QString& title, shared::Prompts::Default preferred) {
+        questions.push_back(title + ": " + text);
+        defaults.push_back(preferred);
+        if (answers.empty()) throw std::logic_error("unexpected question: " + text.toStdString());
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
 };
 
 // Hands back the next answer it was given, and notes what it was asked for.
 class ScriptedPickers : public Pickers {
 public:
-    std::string folder(QWidget*, const std::string& caption) override {
+    std::string folder(QWidget*, const std::string& caption, const std::string& start) override {
         folderCaptions.push_back(caption);
+        starts.push_back(start);
         return next(folders);
     }
-    std::string file(QWidget*, FileRole role) override {
+    std::string file(QWidget*, FileRole role, const std::string& start) override {
         fileRoles.push_back(role);
+        starts.push_back(start);
         return next(files);
     }
 
@@ -69,6 +78,7 @@ public:
     std::deque<std::string> files;
     std::vector<std::string> folderCaptions;
     std::vector<FileRole> fileRoles;
+    std::vector<std::string> starts;  // the folder each picker was to open on
 
 private:
     static std::string next(std::deque<std::string>& answers) {

@@ -1,5 +1,7 @@
 #include "LauncherFixture.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -34,7 +36,8 @@ TEST_F(StartUp, ShowsOneButtonPerApplicationAndSetsUpTheKey) {
               (std::vector<std::string>{"Command1=Edit", "Command2=Spreadsheets", "Command3=View"}));
     EXPECT_EQ(child<QPushButton>(*form, "Command15")->text(), "Clear");
     EXPECT_EQ(form->osFamily(), "WinNT");
-    EXPECT_EQ(child<QLabel>(*form, "Label1")->text(), "C:\\");
+    EXPECT_EQ(form->dirPath(), "N:\\Shared");
+    EXPECT_EQ(child<QLabel>(*form, "Label1")->text(), "N:\\Shared\\");
     EXPECT_FALSE(child<QCheckBox>(*form, "chkNew")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(*form, "chkNew")->isVisible());
     EXPECT_EQ(child<QLineEdit>(*form, "Text1")->text(), "");
@@ -48,7 +51,7 @@ TEST_F(StartUp, ShowsOneButtonPerApplicationAndSetsUpTheKey) {
     }
     EXPECT_EQ(menus.join(" "), "=&File fleext=E&xit =&Help hlpabt=&About hlpdiv= hlpus=&Using Varkel Interface");
 
-    // Pressing a button at once: "C:\" holds no ".".
+    // Pressing a button at once: "N:\Shared\" holds no ".".
     QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
     EXPECT_EQ(dialogs_.messages, std::vector<std::string>{kNoExtensionMessage});
 }
@@ -66,7 +69,84 @@ TEST_F(StartUp, ListLinesWithoutColonAndPastTheFourteenthGetNoButton) {
     EXPECT_EQ(shown.back(), "Command14=App14");
 }
 
-TEST_F(StartUp, WithoutANetworkPathItSaysSoAndEndsWithoutTheLibrary) {
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kNoApplications =
+    "No applications have been defined for the network folder N:\\ yet, so the launcher has no button to offer.  "
+    "The System Administrator defines them in the console with \"Define Applications...\" and saves them.";
+const std::string kNoKey =
+    "No key has been set for the network folder N:\\ yet, so no document can be opened.  The System Administrator "
+    "generates keys in the console with \"Generate Keys...\" and makes one of them the current key with \"Set Key\".";
+const std::string kAgain = "Start the launcher again once this is done.";
+
+// A launcher started on a network folder that is not ready for it says in one message what is
+// missing and who sets it up, then ends as its window comes up, having set no key up (no key
+// files in its working folder) and touched nothing on the share. A failure the start-up met
+// keeps its run-time error text, and the explanation follows it.
+TEST_F(StartUp, AFirstStartOnAFolderNotReadySaysWhatIsMissingAndLeavesNothingBehind) {
+    const std::string appsMissing =
+        "Run-time error '53':\n\nFile not found\n\nN:\\apps.dat (No such file or directory)\n\n";
+    const std::string keyMissing =
+        "Run-time error '53':\n\nFile not found\n\nN:\\key.dat (No such file or directory)\n\n";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string message;
+    } cases[] = {
+        {"no application list", [&] { fs::remove(share_ / "apps.dat"); },
+         appsMissing + kNoApplications + "\n\n" + kAgain},
+        {"an empty application list", [&] { writeBytes(share_ / "apps.dat", ""); },
+         "Run-time error '62':\n\nInput past end of file\n\nN:\\apps.dat\n\n" + kNoApplications + "\n\n" + kAgain},
+        {"a list that defines no application", [&] { writeBytes(share_ / "apps.dat", "no colon\r\n"); },
+         kNoApplications + "\n\n" + kAgain},
+        {"no key", [&] { fs::remove(share_ / "key.dat"); }, keyMissing + kNoKey + "\n\n" + kAgain},
+        {"an empty key", [&] { writeBytes(share_ / "key.dat", "\r\n"); }, kNoKey + "\n\n" + kAgain},
+        {"a new network folder: neither",
+         [&] {
+             fs::remove(share_ / "apps.dat");
+             fs::remove(share_ / "key.dat");
+         },
+         appsMissing + kNoApplications + "\n\n" + kNoKey + "\n\n" + kAgain},
+        {"a network folder that cannot be reached", [&] { writeBytes(work() / "network.dat", "Q:\\\r\n"); },
+         "Run-time error '76':\n\nPath not found\n\nQ:\\\n\nThe launcher cannot reach the network folder Q:\\ "
+         "from this desktop.  The shared folder must be mounted here and mapped as the drive that network.dat names "
+         "(in /etc/varkel/drives, or ~/.config/varkel/drives); the System Administrator sets this up."},
+    };
+    const std::string network = readBytes(work() / "network.dat");
+    const std::string apps = readBytes(share_ / "apps.dat");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(work() / "network.dat", network);
+        writeBytes(share_ / "key.dat", kKey + "\r\n");
+        writeBytes(share_ / "apps.dat", apps);
+        c.prepare();
+        const std::vector<std::string> working = namesIn(work()), shared = namesIn(share_);
+        dialogs_.messages.clear();
+        calls_.clear();
+        auto form = start();
+        EXPECT_EQ(dialogs_.messages, std::vector<std::string>{c.message});
+        QTRY_VERIFY(!form->isVisible());
+        form.reset();
+        EXPECT_TRUE(calls_.empty()) << "the library was called";
+        EXPECT_EQ(namesIn(work()), working);
+        EXPECT_EQ(namesIn(share_), shared);
+    }
+}
+
+TEST_F(StartUp, WithoutANetworkPathItSaysSoAndWhoSetsItUpAndEndsWithoutTheLibrary) {
+    const std::string message =
+        "The Application cannot execute.  Please consult with the System Administrator about this problem.\n\n"
+        "This launcher does not know the network folder: its working folder " +
+        platform::windowsPath(work()) +
+        " holds no network.dat naming it.  The System Administrator names the network folder (for example N:\\) in "
+        "/etc/varkel/network.dat, which a launcher started from the desktop menu takes at its next start, or in "
+        "network.dat in the launcher's working folder.";
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty network.dat" : "no network.dat");
         if (empty)
@@ -75,30 +155,38 @@ TEST_F(StartUp, WithoutANetworkPathItSaysSoAndEndsWithoutTheLibrary) {
             fs::remove(work() / "network.dat");
         dialogs_.messages.clear();
         auto form = start();
-        EXPECT_EQ(dialogs_.messages,
-                  std::vector<std::string>{"The Application cannot execute.  Please consult with the "
-                                           "System Administrator about this problem."});
+        EXPECT_EQ(dialogs_.messages, std::vector<std::string>{message});
         EXPECT_FALSE(fs::exists(work() / "network.dat"));
         QTRY_VERIFY(!form->isVisible());
         EXPECT_TRUE(calls_.empty());
+        EXPECT_TRUE(namesIn(work()).empty());
     }
 }
 
-TEST_F(StartUp, AMissingOrEmptyApplicationListEndsTheProgramNamingTheFailure) {
-    for (const bool empty : {false, true}) {
-        if (empty)
-            writeBytes(share_ / "apps.dat", "");
-        else
-            fs::remove(share_ / "apps.dat");
-        try {
-            Form1 form(context_);
-            ADD_FAILURE() << "started without an application list";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(empty ? "Input past end of file" : "File not found"),
-                      std::string::npos)
-                << e.what();
-        }
-    }
+// The lists open on the network folder; until a file is picked the document path follows the
+// folder they show, with the name typed; a picked file stays the document wherever they go.
+TEST_F(StartUp, TheListsOpenOnTheNetworkFolderAndThePathFollowsThemUntilAFileIsPicked) {
+    writeBytes(share_ / "top.doc", "x");
+    fs::create_directories(share_ / "Docs");
+    writeBytes(share_ / "Docs" / "a.doc", "x");
+    auto form = start();
+    auto* label = child<QLabel>(*form, "Label1");
+    auto* dirs = child<QListWidget>(*form, "Dir1");
+    EXPECT_EQ(child<QComboBox>(*form, "Drive1")->currentText(), "N:");
+    EXPECT_EQ(form->dirPath(), "N:\\");
+    EXPECT_EQ(label->text(), "N:\\");
+    EXPECT_TRUE(child<QListWidget>(*form, "File1")->findItems("top.doc", Qt::MatchExactly).size() == 1);
+    clickItem(dirs, "Docs");
+    EXPECT_EQ(label->text(), "N:\\Docs\\");
+    QTest::keyClicks(child<QLineEdit>(*form, "Text1"), "memo.txt");
+    EXPECT_EQ(label->text(), "N:\\Docs\\memo.txt");
+    clickItem(dirs, "N:\\");  // the new document goes where the lists are
+    EXPECT_EQ(label->text(), "N:\\memo.txt");
+    EXPECT_TRUE(child<QCheckBox>(*form, "chkNew")->isChecked());
+    clickItem(child<QListWidget>(*form, "File1"), "top.doc");
+    clickItem(dirs, "Docs");
+    EXPECT_EQ(label->text(), "N:\\top.doc");
+    EXPECT_FALSE(child<QCheckBox>(*form, "chkNew")->isChecked());
 }
 
 TEST_F(StartUp, ExitAndClosingEachShutTheLibraryDownOnce) {
