@@ -253,14 +253,22 @@ void RecordFile::putRecords(uint64_t first, const std::vector<std::string>& reco
     file_.writeAt((first - 1) * recordLength_, data);
 }
 
-TextReader::TextReader(std::string_view winPath) {
+TextReader::TextReader(std::string_view winPath, uint64_t largest) {
     // Read to the end rather than to the length: a network client may report a length it
     // cached before another machine added to the file.
     File file(winPath, OpenMode::Input);
     file.forgetCachedContent();
+    const auto refuseBeyond = [&](uint64_t length) {
+        if (length > largest)
+            raise(kPathFileAccess, std::string(winPath) + " holds more than " + std::to_string(largest) +
+                                       " bytes, more than such a file can hold");
+    };
+    const uint64_t length = file.length();
+    refuseBeyond(length);
     // One byte more than the length, so that a file read whole ends in a short read.
-    text_.resize(std::max<uint64_t>(file.length() + 1, 4096));
+    text_.resize(std::max<uint64_t>(length + 1, 4096));
     for (size_t size = 0;;) {
+        refuseBeyond(size);
         size += file.readAt(size, text_.data() + size, text_.size() - size);
         if (size < text_.size()) {
             text_.resize(size);

@@ -101,7 +101,8 @@ private:
 // Sequential text input with the legacy reading rules.
 class TextReader {
 public:
-    explicit TextReader(std::string_view winPath);
+    // A file longer than `largest` bytes is refused (error 75) before any of it is read.
+    explicit TextReader(std::string_view winPath, uint64_t largest = UINT64_MAX);
     bool eof() const { return pos_ >= text_.size(); }
     // One whole line without its end (CR LF, CR or LF). Error 62 at the end of the file.
     std::string lineInput();

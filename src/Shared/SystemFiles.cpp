@@ -10,6 +10,14 @@
 namespace varkel::shared {
 using namespace varkel::platform;
 
+namespace {
+
+// A reader of a list that is refused, before any of it is read, when it is larger than a list
+// can be: anyone who may write the share could otherwise make every reader take gigabytes.
+TextReader listReader(const std::string& path) { return TextReader(path, kLargestList); }
+
+}  // namespace
+
 std::string withTrailingBackslash(std::string path) {
     if (path.empty() || path.back() != '\\') path += '\\';
     return path;
@@ -28,7 +36,7 @@ bool FilePresent(const std::string& path) {
 }
 
 std::vector<std::string> readEntries(const std::string& path) {
-    TextReader in(path);
+    TextReader in = listReader(path);
     std::vector<std::string> entries;
     do {
         entries.push_back(in.inputField());
@@ -50,10 +58,10 @@ std::vector<std::string> presentLines(const std::string& path) {
     return lines;
 }
 
-std::string readFirstEntry(const std::string& path) { return TextReader(path).inputField(); }
+std::string readFirstEntry(const std::string& path) { return listReader(path).inputField(); }
 
 std::vector<std::string> readLines(const std::string& path) {
-    TextReader in(path);
+    TextReader in = listReader(path);
     std::vector<std::string> lines;
     while (!in.eof()) lines.push_back(in.lineInput());
     return lines;
@@ -103,19 +111,19 @@ size_t EntrySet::Hash::operator()(std::string_view entry) const {
 }
 
 void forEachLine(const std::string& path, const std::function<void(std::string_view)>& each) {
-    TextReader in(path);
+    TextReader in = listReader(path);
     while (!in.eof()) each(in.nextLine());
 }
 
 bool containsLine(const std::string& path, std::string_view entry, Case rule) {
-    TextReader in(path);
+    TextReader in = listReader(path);
     while (!in.eof())
         if (sameEntry(in.nextLine(), entry, rule)) return true;
     return false;
 }
 
 Listed listedAs(const std::string& path, std::string_view entry) {
-    TextReader in(path);
+    TextReader in = listReader(path);
     Listed listed = Listed::No;
     while (!in.eof()) {
         const std::string_view line = in.nextLine();
@@ -129,7 +137,7 @@ void rewriteWithout(const std::string& list, const std::string& transient, const
                     Replace how) {
     const EntrySet gone(Case::Exact, removed);
     {
-        TextReader in(list);
+        TextReader in = listReader(list);
         TextWriter out(transient, OpenMode::Output);
         while (!in.eof()) {
             const std::string line = in.lineInput();

@@ -2,6 +2,7 @@
 // written. Every file is text, one entry per line, lines ending in CR LF, Windows-1252.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace varkel::shared {
+
+// The largest a system file may be: some 2.5 million documents in Files.dat, far more than any
+// installation registers. A larger one is refused (error 75) by every reader.
+constexpr uint64_t kLargestList = uint64_t(256) << 20;
 
 // A network-folder path as the programs hold it: the folder with one trailing backslash.
 std::string withTrailingBackslash(std::string path);

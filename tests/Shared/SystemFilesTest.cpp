@@ -1,7 +1,9 @@
+#include "LockList.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace varkel::shared {
 namespace {
@@ -51,6 +53,21 @@ TEST_F(SystemFiles, ListsAreWrittenWithCarriageReturnAndLineFeed) {
     EXPECT_EQ(readBytes("Keys.dat"), "123456789\r\n987654321\r\n555555555\r\n");
     writeLines("Locked.dat", {});
     EXPECT_EQ(fs::file_size("Locked.dat"), 0u);
+}
+
+// A list larger than any list can be (made by anyone who may write the share) is refused
+// before it is read, by every reader, a launcher's lock among them.
+TEST_F(SystemFiles, AListFarLargerThanAnyListIsRefusedUnread) {
+    writeBytes("Locked.dat", "N:\\a.doc\r\n");
+    fs::resize_file("Locked.dat", kLargestList + 1);  // sparse: no room taken
+    const std::function<void()> readers[] = {
+        [] { readLines("Locked.dat"); },
+        [] { readFirstEntry("Locked.dat"); },
+        [] { containsLine("Locked.dat", "N:\\a.doc", Case::Ignored); },
+        [] { lockDocument("", "N:\\b.doc"); },
+    };
+    for (const auto& read : readers) EXPECT_EQ(test::errorOf(read), platform::kPathFileAccess);
+    EXPECT_FALSE(fs::exists("Locked.lck"));  // the lock's guard was let go
 }
 
 TEST_F(SystemFiles, RenamingOverLeavesAReaderTheWholeOldList) {

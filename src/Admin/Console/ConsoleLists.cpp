@@ -6,6 +6,7 @@
 #include "Replacement.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
+#include "VbError.h"
 #include "WinPath.h"
 
 #include <algorithm>
@@ -61,7 +62,13 @@ std::optional<std::string> liveLocksQuestion(const NetworkFolder& network,
     int count = 0;
     const std::optional<EntrySet> asked =
         entries ? std::optional<EntrySet>(EntrySet(Case::Exact, *entries)) : std::nullopt;
-    for (const LockView& lock : lockedFiles(network)) {
+    // Lists that cannot be read cannot tell a live lock from a stale one: that is asked too.
+    const std::optional<std::vector<LockView>> locks = ifReadable([&] { return lockedFiles(network); });
+    if (!locks)
+        return "The lock list or its holders cannot be read, so whether a launcher still holds one of its documents "
+               "cannot be told.  Unlocking lets a second user open such a document and one user's changes will be "
+               "lost.  Unlock anyway?";
+    for (const LockView& lock : *locks) {
         if (!lock.holder || lock.stale) continue;
         if (asked && !asked->contains(lock.document)) continue;
         live += "\r\n" + lock.text;
@@ -81,7 +88,16 @@ void lockAll(const NetworkFolder& network) {
 
 void unlockAll(const NetworkFolder& network) {
     ListGuard guard(network.path());
-    writeLines(network.file(kLockedFile), {});
+    // A new empty list takes the place of whatever stands there, so that Unlock All also
+    // repairs a list that cannot be read (a link, a pipe, a file far too large). It keeps the
+    // old list's mode and group where that was a file, so that every account can still write it.
+    const std::string list = network.file(kLockedFile);
+    const std::string scratch = network.file(kLockedTransient);
+    writeLines(scratch, {});
+    try {
+        platform::copyAttributes(list, scratch);
+    } catch (const platform::VbError&) {}
+    platform::replaceFile(scratch, list);
     dropAllHolders(network.path());
 }
 

@@ -7,6 +7,7 @@
 #include "File.h"
 #include "LockHolders.h"
 #include "NetworkFolder.h"
+#include "VbError.h"
 
 #include <cstddef>
 #include <optional>
@@ -52,6 +53,17 @@ std::vector<std::string> currentFiles(const NetworkFolder& network);
 // The lock list as the Locked Files list shows it: each entry with its holder and age, judged on
 // the network folder's clock. An absent (or empty, now deleted) list gives no entry.
 std::vector<shared::LockView> lockedFiles(const NetworkFolder& network);
+
+// What `read` gives, or nothing when a list it reads cannot be read now (a pipe, a folder, a
+// file far too large: the start-up names such a list, and Unlock All replaces Locked.dat).
+template <typename Read>
+auto ifReadable(Read read) -> std::optional<decltype(read())> {
+    try {
+        return read();
+    } catch (const platform::VbError&) {
+        return std::nullopt;
+    }
+}
 // The question to ask before the locks among `entries` (all locks, when not given) are
 // removed while their holders are alive; nothing when no such lock is among them.
 std::optional<std::string> liveLocksQuestion(const NetworkFolder& network,

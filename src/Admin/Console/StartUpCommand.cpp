@@ -9,6 +9,7 @@
 #include "Library.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
+#include "VbError.h"
 
 namespace varkel::admin {
 namespace {
@@ -63,6 +64,24 @@ void finishInterruptedCommands(const NetworkFolder& network, Library& library, P
     });
 }
 
+const char* const kUnreadableLists = "These system files cannot be read, and are shown empty:";
+const char* const kRepairAdvice =
+    "Unlock All writes a new Locked.dat, Set Key a new key.dat, and Restore Files brings back saved copies "
+    "of the lists.";
+
+// What a list read at start-up gives; one that cannot be read is named in `unreadable` and
+// taken as empty, so that the console still starts and the administrator can repair it.
+template <typename Read>
+auto readOrNote(const std::string& file, std::vector<std::string>& unreadable, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const platform::VbError& error) {
+        unreadable.push_back(file + ": " + platform::vbErrorText(error.number()) +
+                             (error.detail().empty() ? "" : " (" + error.detail() + ")"));
+        return {};
+    }
+}
+
 }  // namespace
 
 ConsoleState startUp(Library& library, Prompts& prompts, const Progress& progress) {
@@ -74,16 +93,25 @@ ConsoleState startUp(Library& library, Prompts& prompts, const Progress& progres
     }
     const NetworkFolder& network = *state.network;
     finishInterruptedCommands(network, library, prompts, progress);
+    std::vector<std::string> unreadable;
     // A key.dat that holds only a blank line is there: it gives no key, and no message.
     const std::string keyFile = network.file(shared::kKeyFile);
-    if (shared::FilePresent(keyFile))
-        state.key = shared::readFirstEntry(keyFile);
-    else
+    const std::optional<bool> keyThere =
+        readOrNote(keyFile, unreadable, [&] { return std::optional<bool>(shared::FilePresent(keyFile)); });
+    if (keyThere == true)
+        state.key = readOrNote(keyFile, unreadable, [&] { return shared::readFirstEntry(keyFile); });
+    else if (keyThere == false)
         prompts.tell(kNoKeyMessage);
     if (!state.key.empty()) shared::LibraryKey(library).setUp(state.key);
-    state.keyList = shared::presentEntries(shared::kKeyListFile);
-    state.locks = lockedFiles(network);
-    state.files = currentFiles(network);
+    state.keyList =
+        readOrNote(shared::kKeyListFile, unreadable, [] { return shared::presentEntries(shared::kKeyListFile); });
+    state.locks = readOrNote(network.file(shared::kLockedFile), unreadable, [&] { return lockedFiles(network); });
+    state.files = readOrNote(network.file(shared::kFilesFile), unreadable, [&] { return currentFiles(network); });
+    if (!unreadable.empty()) {
+        std::string text = kUnreadableLists;
+        for (const std::string& line : unreadable) text += "\n" + line;
+        prompts.tell(text + "\n" + kRepairAdvice);
+    }
     return state;
 }
 

@@ -98,13 +98,15 @@ void MainWindow::Form_Load() {
 
 void MainWindow::Timer1_Timer() {
     guarded([&] {
-        if (listsChanged(locksWatch_, {shared::kLockedFile, shared::kHoldersFile})) showLocks(lockedFiles(network()));
+        if (!listsChanged(locksWatch_, {shared::kLockedFile, shared::kHoldersFile})) return;
+        if (auto locks = ifReadable([&] { return lockedFiles(network()); })) showLocks(*locks);
     });
 }
 
 void MainWindow::Timer2_Timer() {
     guarded([&] {
-        if (listsChanged(filesWatch_, {shared::kFilesFile})) showFiles(currentFiles(network()));
+        if (!listsChanged(filesWatch_, {shared::kFilesFile})) return;
+        if (auto files = ifReadable([&] { return currentFiles(network()); })) showFiles(*files);
     });
 }
 

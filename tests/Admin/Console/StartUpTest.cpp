@@ -2,6 +2,10 @@
 // the key it sets the library up with, the lists it reads, and the choice of the network folder.
 #include "Commands.h"
 #include "ConsoleFixture.h"
+#include "ConsoleLists.h"
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace varkel::admin::test {
 namespace {
@@ -53,6 +57,48 @@ TEST_F(StartUpTest, WithoutAKeyTheListsStillLoad) {
         EXPECT_EQ(state.locks[0].document, "N:\\b.doc");
         EXPECT_EQ(state.files, (std::vector<std::string>{"N:\\a.doc", "N:\\b.doc", "N:\\c.doc"}));
         EXPECT_EQ(state.keyList, (std::vector<std::string>{"123456789", "987654321"}));
+    }
+}
+
+// A list that cannot be read (a pipe, a folder, a file far larger than any list) does not end
+// the console: the start-up names each such file in one message, shows the others, and Unlock
+// All puts a new Locked.dat in the place of a broken one.
+TEST_F(StartUpTest, BrokenListsAreNamedAndTheConsoleStartsAndRepairsTheLocks) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } kinds[] = {
+        {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0660), 0); }},
+        {"far too large",
+         [](const fs::path& file) {
+             writeBytes(file, "N:\\a.doc\r\n");
+             fs::resize_file(file, uint64_t(1) << 30);  // sparse: no room taken
+         }},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        prompts.clear();
+        for (const char* name : {"Locked.dat", "Files.dat", "key.dat"}) fs::remove_all(share / name);
+        networkFolder("123456789\r\n", "N:\\a.doc\r\n");
+        kind.make(share / "Locked.dat");
+        const ConsoleState state = startUp(library, prompts);
+        ASSERT_TRUE(state.network);
+        EXPECT_EQ(state.key, "123456789");
+        EXPECT_EQ(state.files, std::vector<std::string>{"N:\\a.doc"});
+        EXPECT_TRUE(state.locks.empty());
+        ASSERT_EQ(prompts.told.size(), 1u);
+        EXPECT_EQ(prompts.told[0].rfind("These system files cannot be read, and are shown empty:\nN:\\Locked.dat: ", 0),
+                  0u)
+            << prompts.told[0];
+
+        if (std::string(kind.what) == "a folder") continue;  // only the administrator's own hand removes one
+        prompts.answers = {true};                            // whether a launcher holds one of the locks cannot be told
+        unlockAllCommand(network, prompts);
+        EXPECT_EQ(prompts.questions.size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(share / "Locked.dat"));
+        EXPECT_EQ(fs::file_size(share / "Locked.dat"), 0u);
+        EXPECT_TRUE(lockedFiles(network).empty());
     }
 }
 
