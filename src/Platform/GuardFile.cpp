@@ -168,6 +168,11 @@ GuardSight lookAtGuard(std::string_view winPath) {
         if (refusedInUse(err)) return {GuardSight::InUse, {}, false};
         raiseFor(err, winPath);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {GuardSight::NotAFile, {}, false};
+    }
     GuardSight sight{GuardSight::Seen, {}, false};
     const std::optional<std::string> content = readOpen(fd);
     struct flock test = lockRequest(F_RDLCK);

@@ -48,10 +48,11 @@ private:
 // A guard file as another process sees it.
 struct GuardSight {
     enum Kind {
-        Missing,  // no such file
-        InUse,    // there, but another client's use of it refuses this open (a sharing
-                  // violation, or a file being deleted that its last user still holds)
-        Seen,     // read: its contents, and whether its holder's lock is there
+        Missing,   // no such file
+        InUse,     // there, but another client's use of it refuses this open (a sharing
+                   // violation, or a file being deleted that its last user still holds)
+        Seen,      // read: its contents, and whether its holder's lock is there
+        NotAFile,  // a folder, a pipe or a device in its place: no holder ever lets it go
     } kind = Missing;
     std::string content;
     bool lockHeld = false;

@@ -237,6 +237,8 @@ ListGuard::ListGuard(const std::string& networkPath, GuardTimes times) : file_(n
         // Who holds it is looked at now and then: a look costs a few calls to the server.
         if (tried - lookedAt > std::chrono::milliseconds(500) || sight.kind != GuardSight::Seen) {
             const GuardSight seen = lookAtGuard(file_);
+            if (seen.kind == GuardSight::NotAFile)
+                raise(kPathFileAccess, file_ + " is not a file: no list can be changed until it is removed");
             lookedAt = steady_clock::now();
             if (seen.kind == GuardSight::Seen && seen.content != sight.content) heldSince = lookedAt;
             if (seen.kind == GuardSight::Missing) {

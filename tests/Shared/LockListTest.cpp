@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +40,32 @@ TEST_F(LockList, TheLockTestIgnoresCaseAndARefusalChangesNothing) {
     EXPECT_EQ(readBytes("Locked.dat"), "Z:\\DOCS\\REPORT.DOC\r\n");
     EXPECT_EQ(lockDocument(net, "Z:\\Docs\\other.doc"), LockResult::Granted);
     EXPECT_EQ(readBytes("Locked.dat"), "Z:\\DOCS\\REPORT.DOC\r\nZ:\\Docs\\other.doc\r\n");
+}
+
+// A folder or a pipe in the guard's place (made by anyone who may write the share) is named at
+// once: no holder will ever let it go, so nobody waits for one.
+TEST_F(LockList, AGuardThatIsNoFileIsNamedAtOnce) {
+    const struct {
+        const char* what;
+        void (*make)(const char* name);
+    } kinds[] = {
+        {"a folder", [](const char* name) { fs::create_directory(name); }},
+        {"a pipe", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0660), 0); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        kind.make("Locked.lck");
+        EXPECT_EQ(lookAtGuard(net + "Locked.lck").kind, GuardSight::NotAFile);
+        try {
+            lockDocument(net, "N:\\Docs\\a.doc");
+            ADD_FAILURE() << "locked";
+        } catch (const platform::VbError& error) {
+            EXPECT_EQ(error.number(), platform::kPathFileAccess);
+            EXPECT_NE(error.detail().find("Locked.lck is not a file"), std::string::npos) << error.detail();
+        }
+        EXPECT_FALSE(fs::exists("Locked.dat"));
+        fs::remove("Locked.lck");
+    }
 }
 
 TEST_F(LockList, AnEmptyOrMissingListIsWrittenAnew) {
