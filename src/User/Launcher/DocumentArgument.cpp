@@ -4,6 +4,7 @@
 #include "VbError.h"
 #include "WinPath.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace varkel::user {

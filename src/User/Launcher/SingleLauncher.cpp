@@ -73,6 +73,9 @@ SingleLauncher::Start SingleLauncher::start(const std::string& document, millise
             listen();
             return Start::First;
         }
+        // No lock can be made there (a runtime folder that cannot be written): this launcher
+        // runs, as it would have alone, rather than wait for one that is not there.
+        if (lock_->error() != QLockFile::LockFailedError) return Start::First;
         // The holder may be starting (its socket not made yet) or ending: ask again shortly.
         const auto answer = handOver(document, milliseconds(remainingMs(until)));
         if (answer == Answer::Shown || answer == Answer::Queued) return Start::HandedOver;
