@@ -72,12 +72,22 @@ for role in console launcher; do
 done
 cp "$demo/admin/Keys.dat" "$XDG_DATA_HOME/varkel/console/"
 grep -q "^Exec=/usr/libexec/varkel/varkel-start console$" "$usr/share/applications/org.varkel.VrkWinAdmin.desktop"
-grep -q "^Exec=/usr/libexec/varkel/varkel-start launcher$" "$usr/share/applications/org.varkel.VrkWin.desktop"
+launcher_entry="$usr/share/applications/org.varkel.VrkWin.desktop"
+grep -q "^Exec=/usr/libexec/varkel/varkel-start launcher %f$" "$launcher_entry"
+# "Open with" offers the launcher for text, office documents, PDF and images.
+for type in text/plain application/pdf application/vnd.oasis.opendocument.text \
+            application/vnd.openxmlformats-officedocument.wordprocessingml.document application/msword image/jpeg; do
+  grep -q "^MimeType=\(.*;\)\?$type;" "$launcher_entry" || { echo "   the launcher's entry lacks $type: FAILED"; exit 1; }
+done
+echo "   the launcher's entry opens documents (%f) of $(grep '^MimeType=' "$launcher_entry" | tr -cd ';' | wc -c) kinds"
 for role in console launcher; do
   work="$XDG_DATA_HOME/varkel/$role"
   "$scripts/headless-check.sh" "$work" "$usr/libexec/varkel/varkel-start" "$role"
   [ "$(stat -c %a "$work")" = 700 ]
 done
+# As "Open with" starts it, on a document of the share given as the file manager names it.
+"$scripts/headless-check.sh" "$XDG_DATA_HOME/varkel/launcher" "$usr/libexec/varkel/varkel-start" launcher \
+  "$demo/share/Docs/minutes.txt"
 test -f "$XDG_DATA_HOME/varkel/console/howto.txt"
 test -f "$XDG_DATA_HOME/varkel/launcher/userhelp.txt"
 echo "   varkel-start made both working folders owner-only and put the help texts there"

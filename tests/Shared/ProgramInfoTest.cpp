@@ -20,9 +20,10 @@ TEST(ProgramInfo, BothProgramsAnswerHelpAndVersion) {
         const char* name;
         const char* path;
         const char* purpose;  // a phrase of its help
+        const char* usage;
     } programs[] = {
-        {"VrkWinAdmin", VRKWINADMIN_BINARY, "The administrator console"},
-        {"VrkWin", VRKWIN_BINARY, "The user launcher"},
+        {"VrkWinAdmin", VRKWINADMIN_BINARY, "The administrator console", "[--help | --version]"},
+        {"VrkWin", VRKWIN_BINARY, "The user launcher", "[--help | --version | DOCUMENT]"},
     };
     for (const auto& p : programs) {
         const Outcome version = runWithoutDisplay(p.path, "--version");
@@ -33,7 +34,7 @@ TEST(ProgramInfo, BothProgramsAnswerHelpAndVersion) {
         for (const char* option : {"--help", "-h"}) {
             const Outcome help = runWithoutDisplay(p.path, option);
             EXPECT_EQ(help.status, 0) << p.name << " " << option << ": " << help.err;
-            EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name + " [--help | --version]\n", 0), 0u) << help.out;
+            EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name + " " + p.usage + "\n", 0), 0u) << help.out;
             EXPECT_NE(help.out.find(p.purpose), std::string::npos) << help.out;
             EXPECT_NE(help.out.find("network.dat"), std::string::npos) << help.out;
             EXPECT_EQ(help.err, "") << p.name;

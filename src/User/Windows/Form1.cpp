@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Dialogs.h"
+#include "DocumentArgument.h"
 #include "File.h"
 #include "MountCaches.h"
 #include "ProcessWatch.h"
@@ -302,11 +303,76 @@ void Form1::Interface(int Num) {
         endNow();
         return;
     }
+    if (next_) QTimer::singleShot(0, this, &Form1::openNext);
     if (end != CycleEnd::Done) return;
     filePicked_ = true;  // a new document exists now: the path names it wherever the lists go
     chkNew->setChecked(false);
     const QSignalBlocker quiet(Text1);
     Text1->clear();
+}
+
+SingleLauncher::Answer Form1::handOver(const std::string& document) {
+    if (endAtActivation || endRequested_) return SingleLauncher::Answer::Ending;
+    if (document.empty()) {
+        raise();
+        activateWindow();
+        return SingleLauncher::Answer::Shown;
+    }
+    const bool busy = cycleRunning_ || offering_;
+    QTimer::singleShot(0, this, [this, document] { openDocument(document); });
+    return busy ? SingleLauncher::Answer::Queued : SingleLauncher::Answer::Shown;
+}
+
+void Form1::openDocument(const std::string& document) {
+    if (endAtActivation || endRequested_) return;
+    if (cycleRunning_ || offering_) {
+        next_ = document;
+        AddToList(shownAfterTheCycleLine(document));
+        return;
+    }
+    showDocument(document);
+    raise();
+    activateWindow();
+    const std::vector<int> defined = definedApplications(apps);
+    if (defined.size() != 1) return;
+    const int slot = defined.front();
+    offering_ = true;
+    const bool yes = context_.dialogs.askYesNo(
+        this, fromSystem(openWithQuestion(toSystem(Label1->text()), apps[slot]->name)), windowTitle());
+    offering_ = false;
+    if (yes) {
+        Interface(slot);
+    } else if (next_) {
+        QTimer::singleShot(0, this, &Form1::openNext);
+    }
+}
+
+void Form1::openNext() {
+    if (!next_ || cycleRunning_ || offering_) return;
+    const std::string document = std::move(*next_);
+    next_.reset();
+    openDocument(document);
+}
+
+// The document as a click in the lists would have picked it: its folder shown, its name chosen.
+void Form1::showDocument(const std::string& document) {
+    std::string path = document;
+    try {
+        path = platform::canonicalPath(document, NetworkPath.path()).path;
+    } catch (const std::exception&) {  // shown as given; the cycle says what is wrong with it
+    }
+    filePicked_ = true;
+    chkNew->setChecked(false);
+    {
+        const QSignalBlocker quiet(Text1);
+        Text1->clear();
+    }
+    Label1->setText(fromSystem(path));
+    const size_t cut = path.rfind('\\');
+    if (cut == std::string::npos) return;
+    setDirPath(path.substr(0, cut + 1));
+    const QList<QListWidgetItem*> found = File1->findItems(fromSystem(path.substr(cut + 1)), Qt::MatchFixedString);
+    if (!found.isEmpty()) File1->setCurrentItem(found.front());
 }
 
 void Form1::AddToList(const std::string& text) {

@@ -7,11 +7,13 @@
 #include "LauncherContext.h"
 #include "NetworkFolder.h"
 #include "Process.h"
+#include "SingleLauncher.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -44,6 +46,14 @@ public:
     // How the wait for an application judges that editing has ended.
     void setWaitTimes(const WaitTimes& times) { waitTimes_ = times; }
 
+    // A document named on the command line or handed over by a later start, Windows-style: shown
+    // as if it had been picked and, when a single application is defined, opened in it after
+    // one question. While a cycle runs it waits until that cycle ends; a later one takes its place.
+    void openDocument(const std::string& document);
+    // A hand-over from a later start (an empty document: the window comes forward). Answers at
+    // once; the document is opened once the window's events run.
+    SingleLauncher::Answer handOver(const std::string& document);
+
     // Handlers, public so that the window's wiring and its tests reach the same code.
     void Interface(int Num);
     void AddToList(const std::string& text) override;
@@ -75,6 +85,8 @@ private:
     void File1_Click(QListWidgetItem* item);
     void Text1_Change();
     void shutDownLibrary();
+    void showDocument(const std::string& document);
+    void openNext();
     // Says what the network folder lacks and ends the launcher when its window comes up.
     void notReady(const NotReady& what);
 
@@ -114,6 +126,8 @@ private:
     QString driveShown_;
     WaitTimes waitTimes_;
     bool cycleRunning_ = false;
+    bool offering_ = false;            // the question of openDocument is up
+    std::optional<std::string> next_;  // handed over while busy: opened once the cycle ends
     bool endRequested_ = false;
     std::unique_ptr<frmFinished> finished_;
     std::unique_ptr<QSocketNotifier> termination_;

@@ -5,6 +5,7 @@
 #include "CycleRecord.h"
 #include "LockHolders.h"
 #include "Process.h"
+#include "ProcessWaits.h"
 #include "Spawn.h"
 
 #include <csignal>
@@ -17,31 +18,6 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 using ::varkel::test::spawn;
-
-// The exit status, or -signal; fails the test after 60 s.
-int waitForExit(pid_t pid) {
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "process " << pid << " did not end";
-            return -100;
-        }
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-bool waitFor(const std::function<bool()>& done, milliseconds poll = milliseconds(2)) {
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(poll);
-    }
-    return true;
-}
 
 uintmax_t sizeOr0(const fs::path& file) {
     std::error_code ec;

@@ -22,6 +22,8 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+
 namespace varkel::user::test {
 
 using varkel::test::readBytes;
@@ -31,14 +33,22 @@ namespace fs = std::filesystem;
 class RecordingDialogs : public shared::Dialogs {
 public:
     void message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
-    bool askNoByDefault(QWidget*, const QString& text, const QString&) override {
-        questions.push_back(text.toStdString());
-        return answer;
-    }
+    bool askNoByDefault(QWidget*, const QString& text, const QString&) override { return reply(text); }
+    bool askYesNo(QWidget*, const QString& text, const QString&) override { return reply(text); }
     [[noreturn]] void fatal(QWidget*, const QString& text) override { throw std::runtime_error(text.toStdString()); }
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     bool answer = false;
+    std::deque<bool> answers;  // the first questions' answers, in turn; `answer` for the rest
+
+private:
+    bool reply(const QString& text) {
+        questions.push_back(text.toStdString());
+        if (answers.empty()) return answer;
+        const bool first = answers.front();
+        answers.pop_front();
+        return first;
+    }
 };
 
 // The real library, with each call seen first (by operation name) by `onCall`.
