@@ -1,5 +1,6 @@
 #include "Process.h"
 
+#include "CodePage.h"
 #include "VbError.h"
 #include "WinPath.h"
 
@@ -283,7 +284,9 @@ int32_t startProcess(std::string_view commandLine) {
     const ParsedCommand parsed = parseCommandLine(commandLine);
     std::vector<std::string> words;
     words.push_back(parsed.program.string());
-    words.insert(words.end(), parsed.arguments.begin(), parsed.arguments.end());
+    // The command line is the system's text (Windows-1252); the program gets each argument as
+    // the host spells it, so that a file name reaches it as the name of the file on the disk.
+    for (const std::string& argument : parsed.arguments) words.push_back(cp1252ToUtf8(argument));
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

@@ -334,6 +334,20 @@ INSTANTIATE_TEST_SUITE_P(Launcher, Strangers,
                                            StrangerCase{"OutsideYes", true, true}),
                          [](const auto& info) { return info.param.name; });
 
+// A name with letters beyond ASCII (held in the lists' code page) reaches the application as
+// the host's own name of the working copy, so its edit is the one encrypted back.
+TEST_F(Cycle, ANameBeyondAsciiReachesTheApplicationAsTheHostSpellsIt) {
+    encrypt(share_ / "Docs" / "\xC3\x84rger \xC5\x92uvre.txt", kMark);  // "Ärger Œuvre.txt" on the host
+    writeBytes(share_ / "Files.dat", "N:\\Docs\\\xC4rger \x8Cuvre.txt\r\n");
+    auto form = start();
+    child<QLabel>(*form, "Label1")->setText(QString::fromUtf8("N:\\Docs\\\xC3\x84rger \xC5\x92uvre.txt"));
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+    EXPECT_EQ(decrypt(share_ / "Docs" / "\xC3\x84rger \xC5\x92uvre.txt"), kMark + " edited");
+    EXPECT_TRUE(plaintextInWorkingFolder().empty());
+    EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
+}
+
 TEST_F(Cycle, ARegisteredDocumentInAnotherLetterCaseIsOpenedWithoutAQuestion) {
     encryptOnly(share_ / "Docs" / "report.txt", kMark);
     writeBytes(share_ / "Files.dat", "N:\\DOCS\\REPORT.TXT\r\n");
