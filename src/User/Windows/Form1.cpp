@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "DocumentArgument.h"
 #include "File.h"
+#include "InputDropper.h"
 #include "MountCaches.h"
 #include "ProcessWatch.h"
 #include "Recovery.h"
@@ -297,7 +298,9 @@ void Form1::Interface(int Num) {
     request.recorded = context_.recorded;
     if (cycleRunning_) return;
     cycleRunning_ = true;
+    std::optional<InputDropper> dropper(std::in_place, this);
     const CycleEnd end = runCycle(request, keys, *this);
+    dropper.reset();
     cycleRunning_ = false;
     if (endRequested_) {
         endNow();
@@ -392,9 +395,9 @@ bool Form1::ask(const std::string& question) {
 }
 
 void Form1::keepPainting() {
-    // Only the Finished Editing window takes input; it is modal, so this window gets none.
-    const bool asking = finished_ && finished_->isVisible();
-    QCoreApplication::processEvents(asking ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // This window's input is dropped during a cycle (InputDropper), not kept for later; the
+    // Finished Editing window gets its own.
+    QCoreApplication::processEvents();
 }
 
 void Form1::waiting(bool on) {

@@ -348,6 +348,28 @@ TEST_F(Cycle, ANameBeyondAsciiReachesTheApplicationAsTheHostSpellsIt) {
     EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
 }
 
+// Input that reaches the launcher's window while a document is open is dropped: a Space on
+// the Clear button does not empty the status list, and a click on another application's
+// button does not open the document again once the cycle has ended.
+TEST_F(Cycle, InputToTheWindowDuringACycleIsDroppedNotKept) {
+    encrypt(share_ / "Docs" / "report.txt", kMark);
+    writeBytes(share_ / "apps.dat",
+               "Edit:" + platform::windowsPath(editor_) + "\r\nView:" + platform::windowsPath(editor_) + "\r\n");
+    writeEditor("sleep 1");
+    auto form = start();
+    pick(*form, {"Docs"}, "report.txt");
+    QTimer::singleShot(300, form.get(), [&] {
+        QTest::keyClick(child<QPushButton>(*form, "Command15"), Qt::Key_Space);
+        QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    QTest::qWait(200);  // anything kept for later would run now
+
+    EXPECT_EQ(status(*form), cycleLines("report.txt", true));
+    EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited");
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(Cycle, ARegisteredDocumentInAnotherLetterCaseIsOpenedWithoutAQuestion) {
     encryptOnly(share_ / "Docs" / "report.txt", kMark);
     writeBytes(share_ / "Files.dat", "N:\\DOCS\\REPORT.TXT\r\n");
