@@ -107,21 +107,6 @@ protected:
     static pid_t spawn(const std::vector<std::string>& words, const std::filesystem::path& errors) {
         return test::spawn(words, errors);
     }
-    // The exit status, or -signal; a process still running after `limit` is killed (-100).
-    static int waitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(120)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "process " << pid << " did not end";
-                return -100;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
 
 private:
     static std::string quotedName(const std::filesystem::path& file) {
