@@ -12,9 +12,11 @@ set -euo pipefail
 run_packages=(g++ cmake ninja-build
               # Qt 6 Widgets (its OpenGL headers, which Qt's CMake files look for) and its
               # platform plugins: a window on the desktop, offscreen for the headless demonstration
-              qt6-base-dev libgl-dev qt6-qpa-plugins)
+              qt6-base-dev libgl-dev qt6-qpa-plugins
+              # digests and key derivation of the document seals
+              pkg-config libsodium-dev)
 
-test_packages=("${run_packages[@]}" pkg-config libgtest-dev libgmock-dev libbenchmark-dev openssl
+test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev openssl
                # the tests' SFTP share (tests/Share/share-harness.sh)
                openssh-server openssh-client sshfs fuse3
                # the package: dpkg-shlibdeps (dpkg-dev, file), its checks, man page rendering

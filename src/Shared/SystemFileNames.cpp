@@ -34,6 +34,7 @@ constexpr Named kFixedNames[] = {
     {kListGuardFile, "the guard of the shared lists"},
     {kHoldersFile, "the record of who holds each document in use"},
     {kCommandGuardFile, "the guard of the console's commands"},
+    {kSealsFile, "the list of document seals"},
     // the console's scratch files and the journals' own scratch copies
     {"files.tmp", kScratch},
     {"dec.tmp", kScratch},

@@ -25,6 +25,7 @@ inline constexpr const char* kUnlockTransient = "temp.dat";  // the launcher's c
 inline constexpr const char* kListGuardFile = "Locked.lck";
 inline constexpr const char* kHoldersFile = "Holders.dat";       // who holds each lock of Locked.dat
 inline constexpr const char* kCommandGuardFile = "Command.lck";  // who runs a console's many-document command
+inline constexpr const char* kSealsFile = "Seals.dat";           // the seal of each encrypted document
 // A file the system replaces is first written whole into this scratch file beside it.
 inline constexpr const char* kScratchSuffix = platform::kScratchSuffix;
 // Every record from which a later start finishes an interrupted command ends so.
