@@ -157,6 +157,28 @@ std::optional<Seal> SealList::find(std::string_view document) const {
     return seals_[at->second];
 }
 
+SealRead sealOfDocument(const std::string& networkPath, std::string_view document) {
+    SealRead read;
+    const std::string file = sealsFile(networkPath);
+    if (fileKind(file) == FileKind::Missing) return read;
+    try {
+        forEachLine(file, [&](std::string_view line) {
+            // Most lines are another document's: told apart by their start, without parsing.
+            if (line.size() <= document.size() || line[document.size()] != ',' ||
+                !sameEntry(line.substr(0, document.size()), document, Case::Ignored))
+                return;
+            if (auto seal = parseSeal(line); seal && sameEntry(seal->document, document, Case::Ignored))
+                read.seal = std::move(seal);  // the later line is the newer
+            else if (!seal)
+                read.problem =
+                    "a line of " + file + " that may be the seal of " + std::string(document) + " is no seal";
+        });
+    } catch (const std::exception& e) {
+        read = SealRead{std::nullopt, e.what()};
+    }
+    return read;
+}
+
 void updateSeals(const std::string& networkPath, const std::vector<Seal>& put,
                  const std::vector<std::string>& dropped) {
     if (put.empty() && dropped.empty()) return;

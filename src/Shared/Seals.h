@@ -83,6 +83,14 @@ private:
     size_t spoilt_ = 0;
 };
 
+// One document's seal, looked for in one pass over the list without keeping the rest: what a
+// launcher needs before it opens a document.
+struct SealRead {
+    std::optional<Seal> seal;
+    std::string problem;  // why the list, or a line that may be this document's, did not read
+};
+SealRead sealOfDocument(const std::string& networkPath, std::string_view document);
+
 // One change of the seal list: every document of `put` gets its seal (replacing any other of
 // the same document, in any letter case), every document of `dropped` loses its own. Takes
 // the list guard; `updateSealsGuarded` is for a caller that holds it already.

@@ -94,6 +94,18 @@ TEST_F(Seals, SpoiltLinesAreNoSealsAndTheGoodOnesAreFoundInAnyCase) {
     EXPECT_EQ(seals.find("n:\\docs\\a.txt")->digest, std::string(64, 'c'));
     EXPECT_TRUE(seals.find("N:\\Docs\\b.txt"));
     EXPECT_FALSE(seals.find("N:\\Docs\\c.txt"));
+    // One document's look-up reads the same.
+    EXPECT_EQ(sealOfDocument(net, "n:\\docs\\a.txt").seal, seals.find("N:\\Docs\\a.txt"));
+    EXPECT_FALSE(sealOfDocument(net, "N:\\Docs").seal);
+}
+
+TEST_F(Seals, OneDocumentsLookUpTellsItFromNamesThatStartTheSame) {
+    updateSeals(net, {seal("N:\\a.txt,b.txt", 'b'), seal("N:\\a.txt", 'a')});
+    writeBytes(list(), readBytes(list()) + "N:\\a.txt,broken\r\n");
+    const SealRead read = sealOfDocument(net, "N:\\A.txt");
+    EXPECT_EQ(read.seal, seal("N:\\a.txt", 'a'));
+    EXPECT_NE(read.problem.find("may be the seal of"), std::string::npos) << read.problem;
+    EXPECT_EQ(sealOfDocument(net, "N:\\a.txt,b.txt").seal, seal("N:\\a.txt,b.txt", 'b'));
 }
 
 TEST_F(Seals, AListThatCannotBeReadGivesNoSealAndSaysWhy) {

@@ -1,17 +1,20 @@
 #include "DocumentCycle.h"
 
+#include "ContentKind.h"
 #include "CopyBack.h"
 #include "CycleRecord.h"
 #include "EditingWait.h"
 #include "File.h"
 #include "Launcher.h"
 #include "LockList.h"
+#include "Seals.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "VbError.h"
 #include "WinPath.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace varkel::user {
@@ -53,8 +56,12 @@ private:
     }
     std::optional<CycleEnd> refusal();
     std::optional<CycleEnd> notADocument();
-    void open();
+    std::optional<CycleEnd> open();
     void useCurrentKey();
+    std::optional<CycleEnd> checkSeal();
+    std::optional<CycleEnd> checkContent();
+    void dropSeal();
+    void seal(const shared::Seal& written);
     CycleEnd finish();
     void note(CycleStep step) {
         record_.step = step;
@@ -77,6 +84,8 @@ private:
     CycleRecord record_;
     FileStamp opened_;  // the working copy as the application got it
     bool locked_ = false;
+    std::unique_ptr<shared::SealKey> sealKey_;  // of the key in force once the lock is held
+    bool sealed_ = false;                       // the seal list holds a line for the document
 };
 
 CycleEnd Cycle::run() {
@@ -88,11 +97,10 @@ CycleEnd Cycle::run() {
         return CycleEnd::Failed;
     }
     try {
-        open();
+        if (auto ended = open()) return *ended;
     } catch (const std::exception& e) {
         return failBeforeEditing(e);
     }
-    if (!locked_) return CycleEnd::InUse;
 
     EditingWatch watch;  // made before the start, so that it sees all the program leaves behind
     int32_t pid = 0;
@@ -164,22 +172,22 @@ void Cycle::useCurrentKey() {
     }
 }
 
-// The lock, the key, the registration and the working copy.
-void Cycle::open() {
+// The lock, the key, the seal, the working copy and the registration.
+std::optional<CycleEnd> Cycle::open() {
     host_.AddToList("Locking " + bare_);
     if (shared::lockDocument(r_.networkPath, document_) == shared::LockResult::InUse) {
         host_.AddToList("...Lock unsuccessful");
         host_.message(kInUseMessage);
-        return;
+        return CycleEnd::InUse;
     }
     locked_ = true;
     host_.AddToList("...Lock successful");
     // The key is read once the lock is held: a conversion to a new key cannot start while a
     // registered document is locked, so the key read now is the key the document is under.
     useCurrentKey();
-    // A document listed already is not looked for again: the list may be long, and the
-    // document only leaves it by the administrator's hand, which a registration now would undo.
-    if (!listed_) shared::registerDocument(r_.networkPath, document_);
+    sealKey_ = std::make_unique<shared::SealKey>(keys_.key());
+    if (!r_.newDocument)
+        if (auto refused = checkSeal()) return refused;
 
     noteDocument(record_);
     note(CycleStep::Opening);
@@ -187,14 +195,68 @@ void Cycle::open() {
         host_.AddToList("Decrypting " + bare_);
         std::string SdkArg = shared::commandName(document_) + " " + shared::commandName(bare_);
         library().binaryFileDec(SdkArg);
+        if (auto declined = checkContent()) return declined;
     } else {
         TextWriter copy(work_, OpenMode::Output, {.ownerOnly = true});
         copy.printLine(" ");
         copy.close();
     }
+    // A document listed already is not looked for again: the list may be long, and the
+    // document only leaves it by the administrator's hand, which a registration now would undo.
+    if (!listed_) shared::registerDocument(r_.networkPath, document_);
     record_.copyDigest = fileDigest(work_);
     opened_ = stampOf(work_);
     note(CycleStep::Editing);
+    return std::nullopt;
+}
+
+// Before anything is decrypted: a document under another key is refused, one whose bytes are
+// not those sealed is opened only when the user says so.
+std::optional<CycleEnd> Cycle::checkSeal() {
+    const shared::SealRead stored = shared::sealOfDocument(r_.networkPath, document_);
+    if (!stored.problem.empty()) host_.AddToList("The seals could not all be read: " + stored.problem);
+    sealed_ = stored.seal.has_value();
+    if (!sealed_) return std::nullopt;
+    if (shared::sealedUnderOtherKey(stored.seal, *sealKey_)) {
+        unlockQuietly();
+        host_.message(otherKeyMessage(document_));
+        return CycleEnd::OtherKey;
+    }
+    const shared::Seal now = sealKey_->sealOf(document_, document_);
+    if (shared::judgeSeal(stored.seal, now) == shared::SealVerdict::Intact) return std::nullopt;
+    if (host_.ask(changedOutsideQuestion(document_))) return std::nullopt;
+    unlockQuietly();
+    return CycleEnd::Declined;
+}
+
+// An unsealed document is looked at once decrypted: noise is not what its name promises.
+std::optional<CycleEnd> Cycle::checkContent() {
+    if (sealed_) return std::nullopt;
+    const auto kind = shared::fileKindMismatch(bare_, work_);
+    if (!kind || host_.ask(notItsKindQuestion(document_, *kind))) return std::nullopt;
+    note(CycleStep::Unlocking);
+    wipe(library(), work_);
+    removeCycleRecord();
+    unlockQuietly();
+    return CycleEnd::Declined;
+}
+
+// Before the document is replaced: a crash between the write and its seal must leave it
+// unsealed, never sealed with the digest of the bytes it held before.
+void Cycle::dropSeal() {
+    if (!sealed_) return;
+    shared::updateSeals(r_.networkPath, {}, {document_});
+    sealed_ = false;
+}
+
+void Cycle::seal(const shared::Seal& written) {
+    try {
+        shared::updateSeals(r_.networkPath, {written});
+        sealed_ = true;
+    } catch (const std::exception& e) {
+        // Unsealed is safe: the next open checks the document by its content.
+        host_.AddToList("The document could not be sealed (" + reason(e) + ")");
+    }
 }
 
 // Encrypts the copy and writes it back; a save that lands meanwhile is encrypted again.
@@ -218,12 +280,16 @@ CycleEnd Cycle::finish() {
             return CycleEnd::Failed;
         }
         bool written = false;
+        shared::Seal sealed;
         try {
+            sealed = sealKey_->sealOf(document_, kEncryptedResult);
+            dropSeal();
             written = writeBack(document_, record_.newDocument);
         } catch (const std::exception& e) {
             return keepEncryptedAndReport(reason(e));
         }
         if (!written) return keepEncryptedAndReport("a file of that name was made meanwhile");
+        seal(sealed);
         record_.newDocument = false;  // from now on the document exists: later rounds replace it
         record_.copyDigest = encrypted;
         noteDocument(record_);
@@ -289,6 +355,20 @@ CycleEnd Cycle::keepEncryptedAndReport(const std::string& why) {
 }
 
 }  // namespace
+
+std::string otherKeyMessage(const std::string& document) {
+    return "The document " + document +
+           " is encrypted under another key than the current one, so it has not been opened; nothing has been "
+           "changed.  The System Administrator can convert it to the current key.";
+}
+
+std::string changedOutsideQuestion(const std::string& document) {
+    return document + " has been changed outside the system since it was last saved. Open it anyway?";
+}
+
+std::string notItsKindQuestion(const std::string& document, const std::string& kind) {
+    return document + " does not look like a " + kind + " document under the current key. Open it anyway?";
+}
 
 std::string systemFileMessage(const std::string& document, std::string_view role) {
     return document + " is " + std::string(role) +

@@ -33,6 +33,8 @@ enum class CycleEnd {
     Exists,        // refused: a new document's name is taken in its folder
     NotADocument,  // not opened: outside the network folder or not registered, and the user said No
     InUse,         // refused: the document is in the lock list
+    OtherKey,      // refused: its seal says it is under another key than the current one
+    Declined,      // not opened: it looked changed or damaged, and the user said No
     Done,
     Failed,  // reported; the user's work is kept encrypted where the message says
 };
@@ -41,6 +43,13 @@ inline constexpr const char* kNoExtensionMessage =
     "New Documents require an extension to the filename.  If you are not sure what extension to use, please "
     "consult your IT professional.";
 inline constexpr const char* kInUseMessage = "That File is currently in use by another user.  Please try again later.";
+
+// A document whose seal names another key.
+std::string otherKeyMessage(const std::string& document);
+// Asked before a document whose bytes are not those sealed is opened.
+std::string changedOutsideQuestion(const std::string& document);
+// Asked before an unsealed document whose decrypted content is not of its kind (`kind`) is edited.
+std::string notItsKindQuestion(const std::string& document, const std::string& kind);
 
 // One of the system's own files, and what it is for.
 std::string systemFileMessage(const std::string& document, std::string_view role);

@@ -5,6 +5,7 @@
 #include "EditingWatch.h"
 #include "File.h"
 #include "LockList.h"
+#include "Seals.h"
 #include "WinPath.h"
 
 namespace varkel::user {
@@ -18,8 +19,22 @@ bool documentAsRecorded(const CycleRecord& record) {
     return now.documentSize == record.documentSize && now.documentDigest == record.documentDigest;
 }
 
+// The seals of what the recovery writes back.
+struct Sealing {
+    const std::string& networkPath;
+    const shared::SealKey key;
+};
+
+// Seals the document, which holds what this cycle encrypted. Unsealed is safe when it fails:
+// the next open checks the document by its content.
+void sealAsWritten(const Sealing& sealing, const std::string& document) {
+    try {
+        shared::updateSeals(sealing.networkPath, {sealing.key.sealOf(document, document)});
+    } catch (const std::exception&) {}
+}
+
 // Takes edits the cycle had not encrypted yet into the document; says what became of them.
-std::string saveEdits(shared::Library& library, CycleRecord& record) {
+std::string saveEdits(shared::Library& library, const Sealing& sealing, CycleRecord& record) {
     if (record.step == CycleStep::Unlocking) return "Your changes were saved into it.";
     if (record.step == CycleStep::Opening || !fileExists(record.copy)) return "It has not been changed.";
     const std::string digest = fileDigest(record.copy);
@@ -28,10 +43,16 @@ std::string saveEdits(shared::Library& library, CycleRecord& record) {
     }
     encryptCopy(library, record.copy);
     // A crash between the rename over the document and its record leaves the document done.
-    if (fileDigest(record.document) == fileDigest(kEncryptedResult)) return "Your changes were saved into it.";
+    if (fileDigest(record.document) == fileDigest(kEncryptedResult)) {
+        sealAsWritten(sealing, record.document);
+        return "Your changes were saved into it.";
+    }
     if (documentAsRecorded(record)) {
         try {
+            // Its old seal goes first: a crash before the new one leaves it unsealed, not misjudged.
+            shared::updateSeals(sealing.networkPath, {}, {record.document});
             if (writeBack(record.document, record.newDocument)) {
+                sealAsWritten(sealing, record.document);
                 record.newDocument = false;
                 record.copyDigest = digest;
                 noteDocument(record);
@@ -60,7 +81,8 @@ void removeIfThere(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> recoverInterruptedCycle(shared::Library& library, const std::string& networkPath) {
+std::optional<std::string> recoverInterruptedCycle(shared::LibraryKey& keys, const std::string& networkPath) {
+    shared::Library& library = keys.library();
     std::optional<CycleRecord> record;
     try {
         record = readCycleRecord();
@@ -79,7 +101,7 @@ std::optional<std::string> recoverInterruptedCycle(shared::Library& library, con
     }
     std::string outcome;
     try {
-        outcome = saveEdits(library, *record);
+        outcome = saveEdits(library, Sealing{networkPath, shared::SealKey(keys.key())}, *record);
     } catch (const std::exception& e) {
         return "The launcher was ended while " + record->document + " was open, and the changes in " +
                joinPath(currentFolder(), record->copy) + " could not be taken back (" + e.what() +

@@ -200,7 +200,7 @@ void Form1::Form_Load() {
         OsFamily = user::osFamily();
         keys.setUp(files.key);
         // A cycle that a crash cut short is finished before any button can start another.
-        if (const auto recovered = recoverInterruptedCycle(context_.library, NetworkPath.path())) message(*recovered);
+        if (const auto recovered = recoverInterruptedCycle(keys, NetworkPath.path())) message(*recovered);
         for (int n = 1; n <= kSlotCount; ++n) {
             if (!apps[n]) continue;
             Command[n]->setText(fromSystem(apps[n]->name));

@@ -1,0 +1,119 @@
+#include "LauncherFixture.h"
+
+#include "DocumentCycle.h"
+#include "Seals.h"
+#include "SystemFileNames.h"
+
+#include <QLineEdit>
+
+namespace varkel::user::test {
+namespace {
+
+const std::string kOldKey = "987654321";
+const std::string kReport = "N:\\Docs\\report.txt";
+
+class SealedDocument : public Launcher {
+protected:
+    // Seals the document as it is now under `key`, as a launcher that wrote it would.
+    void seal(const std::string& document, const std::string& key = kKey) {
+        const shared::SealKey sealKey(key);
+        shared::updateSeals("N:\\", {sealKey.sealOf(document, document)});
+    }
+    std::optional<shared::Seal> sealOf(const std::string& document) {
+        return shared::sealOfDocument("N:\\", document).seal;
+    }
+    // Runs one cycle on N:\Docs\NAME with the first application.
+    std::unique_ptr<Form1> open(const QString& name) {
+        auto form = start();
+        pick(*form, {"Docs"}, name);
+        QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+        return form;
+    }
+    // What a refused or declined cycle must leave: the document, the lists and the seals as
+    // they were, no lock, no plaintext.
+    struct Share {
+        std::string document, files, seals;
+    };
+    Share now(const std::string& name) const {
+        const auto seals = share_ / shared::kSealsFile;
+        return {readBytes(share_ / "Docs" / name), readBytes(share_ / "Files.dat"),
+                fs::exists(seals) ? readBytes(seals) : ""};
+    }
+    void expectUnchanged(const Share& before, const std::string& name) {
+        const Share after = now(name);
+        EXPECT_EQ(after.document, before.document);
+        EXPECT_EQ(after.files, before.files);
+        EXPECT_EQ(after.seals, before.seals);
+        EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
+        EXPECT_FALSE(fs::exists(work() / name));
+        EXPECT_TRUE(plaintextInWorkingFolder().empty());
+    }
+};
+
+TEST_F(SealedDocument, ADocumentUnderAnOlderKeyIsRefusedBeforeAnythingIsDecrypted) {
+    encrypt(share_ / "Docs" / "report.txt", kMark, kOldKey);
+    seal(kReport, kOldKey);
+    const Share before = now("report.txt");
+    auto form = open("report.txt");
+
+    EXPECT_EQ(dialogs_.messages, std::vector<std::string>{otherKeyMessage(kReport)});
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_EQ(callsOf("VrkBinaryFileDec"), 0);
+    expectUnchanged(before, "report.txt");
+    EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt", kOldKey), kMark);
+}
+
+TEST_F(SealedDocument, APlainFileWrittenOverASealedDocumentIsAskedAboutBeforeDecryption) {
+    encrypt(share_ / "Docs" / "report.txt", kMark);
+    seal(kReport);
+    writeBytes(share_ / "Docs" / "report.txt", "saved straight onto the share");
+    const Share before = now("report.txt");
+    auto form = open("report.txt");
+
+    EXPECT_EQ(dialogs_.questions, std::vector<std::string>{changedOutsideQuestion(kReport)});
+    EXPECT_EQ(callsOf("VrkBinaryFileDec"), 0);
+    EXPECT_TRUE(dialogs_.messages.empty());
+    expectUnchanged(before, "report.txt");
+}
+
+TEST_F(SealedDocument, AnUnsealedDocumentThatIsNotItsKindUnderTheKeyIsAskedAboutAndNoLeavesIt) {
+    encrypt(share_ / "Docs" / "minutes.pdf", "%PDF-1.7 " + kMark, kOldKey);
+    const Share before = now("minutes.pdf");
+    auto form = open("minutes.pdf");
+
+    EXPECT_EQ(dialogs_.questions, std::vector<std::string>{notItsKindQuestion("N:\\Docs\\minutes.pdf", "PDF")});
+    EXPECT_TRUE(dialogs_.messages.empty());
+    expectUnchanged(before, "minutes.pdf");
+    EXPECT_FALSE(fs::exists(work() / kCycleRecordFile));
+    EXPECT_FALSE(sealOf("N:\\Docs\\minutes.pdf"));
+}
+
+TEST_F(SealedDocument, AnUnsealedGoodDocumentOpensIsSealedAtWriteBackAndThenOpensWithoutAQuestion) {
+    encrypt(share_ / "Docs" / "report.txt", kMark);
+    ASSERT_FALSE(sealOf(kReport));
+    open("report.txt");
+    const shared::SealKey key(kKey);
+    EXPECT_EQ(sealOf(kReport), key.sealOf(kReport, kReport));
+    EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited");
+
+    open("report.txt");
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited edited");
+    EXPECT_EQ(sealOf(kReport), key.sealOf(kReport, kReport));
+    EXPECT_EQ(shared::SealList::read("N:\\").seals().size(), 1u);
+}
+
+TEST_F(SealedDocument, ANewDocumentIsSealed) {
+    auto form = start();
+    auto* drive = child<QComboBox>(*form, "Drive1");
+    drive->setCurrentIndex(drive->findText("N:"));
+    clickItem(child<QListWidget>(*form, "Dir1"), "Docs");
+    QTest::keyClicks(child<QLineEdit>(*form, "Text1"), "memo.txt");
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    const std::string memo = "N:\\Docs\\memo.txt";
+    EXPECT_EQ(sealOf(memo), shared::SealKey(kKey).sealOf(memo, memo));
+}
+
+}  // namespace
+}  // namespace varkel::user::test
