@@ -35,7 +35,10 @@ constexpr std::array kKinds = {
     Kind{"webp", Shape::Webp},
 };
 
-bool startsWith(std::string_view head, std::string_view magic) { return head.substr(0, magic.size()) == magic; }
+// A file shorter than its kind's first bytes cannot be told from noise: it passes.
+bool startsWith(std::string_view head, std::string_view magic) {
+    return head.size() < magic.size() || head.substr(0, magic.size()) == magic;
+}
 
 // Text by its bytes: no NUL, and hardly a control character but tab, line and page ends and
 // escape. Noise holds a NUL in almost every 4 KiB and some 10 % of such bytes; a text with a

@@ -115,9 +115,17 @@ Seal SealKey::sealOf(const std::string& document, const std::string& winPath) co
     return {document, id_, length, hex(digest)};
 }
 
+Seal SealKey::sealOfBytes(const std::string& document, std::string_view bytes) const {
+    std::array<unsigned char, kDigestBytes> digest{};
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       digestKey_.data(), digestKey_.size());
+    return {document, id_, bytes.size(), hex(digest)};
+}
+
 SealVerdict judgeSeal(const std::optional<Seal>& seal, const Seal& now) {
     if (!seal) return SealVerdict::Unsealed;
-    if (seal->keyId != now.keyId) return SealVerdict::OtherKey;
+    // A seal of another length does not describe these bytes, whatever key it names.
+    if (seal->keyId != now.keyId) return seal->length == now.length ? SealVerdict::OtherKey : SealVerdict::Changed;
     if (seal->length != now.length || sodium_memcmp(seal->digest.data(), now.digest.data(), now.digest.size()) != 0 ||
         seal->digest.size() != now.digest.size())
         return SealVerdict::Changed;

@@ -47,6 +47,8 @@ public:
     const std::string& id() const { return id_; }
     // The seal of the encrypted file `winPath` as it is now, under the name `document`.
     Seal sealOf(const std::string& document, const std::string& winPath) const;
+    // The seal of encrypted bytes held in memory.
+    Seal sealOfBytes(const std::string& document, std::string_view bytes) const;
 
 private:
     std::array<unsigned char, 32> digestKey_{};
@@ -56,15 +58,11 @@ private:
 // What a document's seal says of it.
 enum class SealVerdict {
     Intact,    // sealed under this key, and its bytes are those sealed
-    OtherKey,  // sealed under another key
-    Changed,   // sealed under this key, but its length or bytes differ
+    OtherKey,  // sealed under another key, at its length
+    Changed,   // its length differs from the seal's, or, under this key, its bytes
     Unsealed,  // no seal (or a line that does not read as one)
 };
 SealVerdict judgeSeal(const std::optional<Seal>& seal, const Seal& now);
-// Without reading the document: only the key, for a seal that names another.
-inline bool sealedUnderOtherKey(const std::optional<Seal>& seal, const SealKey& key) {
-    return seal && seal->keyId != key.id();
-}
 
 // The seals of a network folder, read once; looked up without regard to letter case, as the
 // lock list is. A list that cannot be read gives no seal and says why in `problem`.

@@ -55,7 +55,8 @@ TEST_F(Seals, AVerdictComparesKeyLengthAndBytes) {
     } cases[] = {
         {now, SealVerdict::Intact},
         {std::nullopt, SealVerdict::Unsealed},
-        {Seal{now.document, std::string(32, '0'), now.length, now.digest}, SealVerdict::OtherKey},
+        {Seal{now.document, std::string(32, '0'), now.length, std::string(64, 'b')}, SealVerdict::OtherKey},
+        {Seal{now.document, std::string(32, '0'), now.length - 1, now.digest}, SealVerdict::Changed},
         {Seal{now.document, now.keyId, now.length + 1, now.digest}, SealVerdict::Changed},
         {Seal{now.document, now.keyId, now.length, std::string(64, 'b')}, SealVerdict::Changed},
     };

@@ -42,6 +42,20 @@ inline std::string randomBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
+// Random bytes shaped, at the same length, as a document named `name` begins: the first bytes of
+// the older office files for .doc and .xls, letters and line ends for .txt, so that a check of
+// decrypted content takes them for what the name promises.
+inline std::string shapedAs(const std::filesystem::path& name, std::string bytes) {
+    const std::string kind = name.extension().string();
+    if (kind == ".txt") {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = i % 60 == 59 ? '\n' : static_cast<char>('a' + static_cast<unsigned char>(bytes[i]) % 26);
+    } else if ((kind == ".doc" || kind == ".xls") && bytes.size() >= 8) {
+        bytes.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    }
+    return bytes;
+}
+
 // A fresh folder that is the current folder for the test, with its own configuration folder
 // (drive map, component registry) so that nothing outside reaches the test.
 class ScratchFolder : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include "CodePage.h"
+#include "ContentKind.h"
 #include "DocumentContent.h"
 #include "File.h"
 #include "FolderEncryption.h"
@@ -9,13 +10,16 @@
 #include "LockList.h"
 #include "Process.h"
 #include "Replacement.h"
+#include "Seals.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "VbError.h"
 #include "WorkingCopies.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace varkel::admin {
@@ -30,6 +34,30 @@ using shared::LibraryKey;
 namespace {
 
 const Journal kJournal(kJournalFile, "Convert.tmp", "Varkel key conversion");
+
+// What the seals say of the documents, what the run leaves as it is, and the seals it makes.
+struct ConversionSeals {
+    explicit ConversionSeals(const ConversionJournal& journal)
+        : list(shared::SealList::read(journal.networkPath)), oldKey(journal.oldKey), newKey(journal.newKey) {}
+    shared::SealList list;
+    shared::SealKey oldKey;
+    shared::SealKey newKey;
+    std::unordered_map<size_t, shared::Seal> made;  // per document converted in this run
+    std::unordered_set<size_t> left;                // documents left as they are
+
+    // Why the document of that length must be left before it is decrypted: a seal that names
+    // another key (at its length: a seal of another length does not describe it).
+    std::optional<std::string> sealedElsewhere(const std::string& document, uint64_t length) const {
+        const auto stored = list.find(document);
+        if (!stored || stored->keyId == oldKey.id() || stored->length != length) return std::nullopt;
+        return stored->keyId == newKey.id() ? "sealed under the new key already" : "sealed under another key";
+    }
+    // Whether its decrypted content must show that it is under the old key: it is not sealed
+    // as it is now.
+    bool unproven(const shared::Seal& now) const {
+        return shared::judgeSeal(list.find(now.document), now) != shared::SealVerdict::Intact;
+    }
+};
 constexpr const char* kConvertedTag = "converted";
 constexpr const char* kKeyWrittenTag = "key";    // the new key is current
 constexpr const char* kListWrittenTag = "list";  // the dropped entries have left the list
@@ -95,15 +123,25 @@ void callOnDocument(Library& library, shared::Operation operation, std::string c
     }
 }
 
+// Why a document is left as it is; its index is among the left ones.
+platform::VbError leftBecause(const std::string& why) { return platform::VbError(platform::kInvalidArgument, why); }
+
 // Old key: `input` → the plain copy in the working folder; new key: the plain copy → `output`.
-// The plain copy is wiped whatever happens.
+// With `checkKind`, a plain copy that is not what the document's name promises is not encrypted:
+// the document is not under the old key, and `left` is set. The plain copy is wiped whatever
+// happens.
 void convertThroughPlainCopy(const ConversionJournal& journal, const std::string& document, const std::string& input,
-                             const std::string& output, LibraryKey& key, const ConversionHooks& hooks) {
+                             const std::string& output, LibraryKey& key, const ConversionHooks& hooks, bool checkKind,
+                             bool& left) {
     try {
         report(hooks, "Decrypting " + document);
         key.use(journal.oldKey);
         callOnDocument(key.library(), shared::Operation::VrkBinaryFileDec, input + ' ' + kPlainCopy);
         stepDone(hooks, "decrypted");
+        if (const auto kind = checkKind ? shared::fileKindMismatch(document, kPlainCopy) : std::nullopt) {
+            left = true;
+            throw DocumentFailed{leftBecause("not a " + *kind + " document under the old key")};
+        }
         report(hooks, "Encrypting " + document);
         key.use(journal.newKey);
         callOnDocument(key.library(), shared::Operation::VrkBinaryFileEnc, std::string(kPlainCopy) + ' ' + output);
@@ -119,15 +157,25 @@ void convertThroughPlainCopy(const ConversionJournal& journal, const std::string
 // The document's content under the new key, from its content under the old one, through the
 // working copies.
 std::string convertedContent(const ConversionJournal& journal, size_t index, const std::string& content,
-                             LibraryKey& key, const ConversionHooks& hooks) {
+                             LibraryKey& key, const ConversionHooks& hooks, ConversionSeals& seals) {
+    const std::string& document = journal.documents[index];
+    if (const auto why = seals.sealedElsewhere(document, content.size())) {
+        seals.left.insert(index);
+        throw DocumentFailed{leftBecause(*why)};
+    }
+    const bool checkKind = seals.unproven(seals.oldKey.sealOfBytes(document, content));
     writeWorkingCopy(kCipherCopy, content);
+    bool left = false;
     try {
-        convertThroughPlainCopy(journal, journal.documents[index], kCipherCopy, kCipherCopy, key, hooks);
+        convertThroughPlainCopy(journal, document, kCipherCopy, kCipherCopy, key, hooks, checkKind, left);
     } catch (const DocumentFailed&) {
+        if (left) seals.left.insert(index);
         removeWorkingCopies(key.library());
         throw;
     }
-    return takeWorkingCopy(kCipherCopy);
+    std::string converted = takeWorkingCopy(kCipherCopy);
+    seals.made.insert_or_assign(index, seals.newKey.sealOfBytes(document, converted));
+    return converted;
 }
 
 void markConverted(ConversionJournal& journal, size_t index, const ConversionHooks& hooks) {
@@ -149,14 +197,25 @@ void removeScratchOf(const std::string& document) {
 
 // A document that is a link, or too large to be read whole: converted by name into its scratch
 // file → journal mark → one rename over the document.
-void convertByName(ConversionJournal& journal, size_t index, LibraryKey& key, const ConversionHooks& hooks) {
+void convertByName(ConversionJournal& journal, size_t index, LibraryKey& key, const ConversionHooks& hooks,
+                   ConversionSeals& seals) {
     const std::string& document = journal.documents[index];
     const std::string scratch = document + kScratchSuffix;
     removeScratchOf(document);
+    bool left = false;
     try {
-        convertThroughPlainCopy(journal, document, commandName(document), commandName(scratch), key, hooks);
+        const shared::Seal now = seals.oldKey.sealOf(document, document);
+        if (const auto why = seals.sealedElsewhere(document, now.length)) {
+            left = true;
+            throw DocumentFailed{leftBecause(*why)};
+        }
+        const bool checkKind = seals.unproven(now);
+        convertThroughPlainCopy(journal, document, commandName(document), commandName(scratch), key, hooks, checkKind,
+                                left);
         prepareReplacement(scratch);
+        seals.made.insert_or_assign(index, seals.newKey.sealOf(document, scratch));
     } catch (const DocumentFailed&) {
+        if (left) seals.left.insert(index);
         removeScratchOf(document);
         throw;
     } catch (const platform::VbError& error) {
@@ -257,14 +316,39 @@ std::vector<std::string> convertedDocuments(const ConversionJournal& journal) {
     return done;
 }
 
+// Every converted document gets its seal under the new key, in one change of the seal list,
+// before it is unlocked: one converted in an earlier run that was cut short from its bytes now.
+// A document whose seal cannot be made loses its old one: unsealed, it is judged by its content.
+void sealConverted(const ConversionJournal& journal, const ConversionSeals& seals) {
+    std::vector<shared::Seal> put;
+    std::vector<std::string> dropped;
+    for (size_t i = 0; i < journal.documents.size(); ++i) {
+        if (!journal.converted[i]) continue;
+        const std::string& document = journal.documents[i];
+        dropped.push_back(document);
+        if (const auto made = seals.made.find(i); made != seals.made.end()) {
+            put.push_back(made->second);
+            continue;
+        }
+        try {
+            put.push_back(seals.newKey.sealOf(document, document));
+        } catch (const platform::VbError&) {}
+    }
+    shared::updateSeals(journal.networkPath, put, dropped);
+}
+
 // The converted documents are unlocked (their locks only: a launcher may have locked one since a
 // run that was cut short gave it up); with every document converted, the journal goes.
-void finish(JournalState& state, LibraryKey& key, const ConversionHooks& hooks) {
+void finish(JournalState& state, LibraryKey& key, const ConversionHooks& hooks, const ConversionSeals& seals) {
     report(hooks, "Resetting for new key...");
     key.use(state.journal.newKey);
     settleLists(state, hooks);
-    const std::vector<std::string> done = convertedDocuments(state.journal);
-    if (done.size() == state.journal.documents.size()) {
+    std::vector<std::string> done = convertedDocuments(state.journal);
+    sealConverted(state.journal, seals);
+    stepDone(hooks, "sealed");
+    const size_t settled = done.size() + seals.left.size();
+    for (const size_t index : seals.left) done.push_back(state.journal.documents[index]);
+    if (settled == state.journal.documents.size()) {
         kJournal.remove();
         stepDone(hooks, "journal removed");
         kJournal.wipeRemains(key.library());
@@ -433,21 +517,25 @@ ConversionResult runConversion(Library& library, ConversionJournal given, const 
             order.push_back(i);
         }
     }
+    ConversionSeals seals(journal);
     PipelineSteps steps;
     steps.newContent = [&](size_t index, std::string& content) {
-        return convertedContent(journal, index, content, key, hooks);
+        return convertedContent(journal, index, content, key, hooks, seals);
     };
-    steps.byName = [&](size_t index) { convertByName(journal, index, key, hooks); };
+    steps.byName = [&](size_t index) { convertByName(journal, index, key, hooks, seals); };
     steps.written = [&](size_t index) { markConverted(journal, index, hooks); };
     steps.placed = [&](size_t) { stepDone(hooks, "replaced"); };
     steps.finished = [&](size_t) { ++result.converted; };
     // A document that cannot be converted now stays under the old key, locked, and is tried again.
     steps.failed = [&](size_t index, const platform::VbError& error) {
-        result.pending.push_back(journal.documents[index] + " (" + reasonOf(error) + ")");
+        if (seals.left.contains(index))
+            result.left.push_back(journal.documents[index] + " (" + error.detail() + ")");
+        else
+            result.pending.push_back(journal.documents[index] + " (" + reasonOf(error) + ")");
         return true;
     };
     runPipeline(journal.documents, order, steps, pipeline);
-    finish(state, key, hooks);
+    finish(state, key, hooks, seals);
     return result;
 }
 
@@ -473,6 +561,13 @@ std::string conversionMessage(const ConversionResult& result) {
         text += "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries") + " of Current Files named a document " +
                 "that another entry names too; it was converted once:";
         named(result.duplicates);
+    }
+    if (!result.left.empty()) {
+        const size_t n = result.left.size();
+        text += "\n\n" + std::to_string(n) + (n == 1 ? " document is" : " documents are") +
+                " not under the key converted from and " + (n == 1 ? "was" : "were") + " left as " +
+                (n == 1 ? "it is" : "they are") + ":";
+        named(result.left);
     }
     if (!result.pending.empty()) {
         const size_t n = result.pending.size();

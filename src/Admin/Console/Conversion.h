@@ -11,7 +11,10 @@
 // is converted twice. A document that cannot be converted now (the share unreachable for a
 // moment, a full disk, a folder it may not write in) is never given up: it stays registered,
 // locked and under the old key, and the console tries it again at each start, naming it, until
-// it is done; only then does the journal go.
+// it is done; only then does the journal go. A document that is not under the key converted
+// from (its seal says so, or, unsealed or changed since its seal, it does not decrypt into what
+// its name promises) is left as it is and named: no document is encrypted under a second key
+// on top of a first. Every converted document is sealed under the new key before it is unlocked.
 #pragma once
 
 #include "DocumentPipeline.h"
@@ -47,6 +50,9 @@ struct ConversionResult {
     std::vector<std::string> gone;        // entries that named no document that can be reached: left out
     std::vector<std::string> pending;     // "document (why)": still under the old key, locked, tried again
     std::vector<std::string> duplicates;  // entries converted under another name of their document
+    // "document (why)": not under the key converted from (its seal names another, or decrypted
+    // under it, it is not what its name promises): left as it is, never encrypted twice.
+    std::vector<std::string> left;
 };
 
 struct ConversionHooks {

@@ -217,13 +217,13 @@ std::optional<CycleEnd> Cycle::checkSeal() {
     if (!stored.problem.empty()) host_.AddToList("The seals could not all be read: " + stored.problem);
     sealed_ = stored.seal.has_value();
     if (!sealed_) return std::nullopt;
-    if (shared::sealedUnderOtherKey(stored.seal, *sealKey_)) {
+    const shared::SealVerdict verdict = shared::judgeSeal(stored.seal, sealKey_->sealOf(document_, document_));
+    if (verdict == shared::SealVerdict::Intact) return std::nullopt;
+    if (verdict == shared::SealVerdict::OtherKey) {
         unlockQuietly();
         host_.message(otherKeyMessage(document_));
         return CycleEnd::OtherKey;
     }
-    const shared::Seal now = sealKey_->sealOf(document_, document_);
-    if (shared::judgeSeal(stored.seal, now) == shared::SealVerdict::Intact) return std::nullopt;
     if (host_.ask(changedOutsideQuestion(document_))) return std::nullopt;
     unlockQuietly();
     return CycleEnd::Declined;

@@ -6,6 +6,7 @@
 #include "KillPoints.h"
 #include "Library.h"
 #include "LockList.h"
+#include "Seals.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
@@ -34,9 +35,9 @@ const std::string kOldKey = "123456789123456789";
 const std::string kNewKey = "987654321987654321";
 
 // Converting three documents: the list's entries taken out first, six steps and five library
-// calls for each document, then the journal's removal (and the wipe of the removed journal)
-// and the unlocking.
-constexpr int kSteps = 3 * 6 + 3;
+// calls for each document, then the seals, the journal's removal (and the wipe of the removed
+// journal) and the unlocking.
+constexpr int kSteps = 3 * 6 + 4;
 constexpr int kLibraryCalls = 3 * 5 + 1;
 
 const std::string NetworkPath = "N:\\";
@@ -71,7 +72,8 @@ protected:
     }
 
     // A document encrypted under the old key; returns its name as the lists hold it.
-    std::string addDocument(const fs::path& host, const std::string& plain) {
+    std::string addDocument(const fs::path& host, const std::string& bytes) {
+        const std::string plain = test::shapedAs(host.filename(), bytes);
         writeBytes(host, plain);
         const std::string name = platform::windowsPath(host);
         setUpKey(kOldKey);
@@ -112,6 +114,13 @@ protected:
             EXPECT_EQ(plains.count(line), 0u) << "lock left on " << line;
     }
 
+    // Every registered document is sealed under the new key, as it is now.
+    void expectSealedUnderNewKey() {
+        const shared::SealKey key(kNewKey);
+        for (const auto& document : registered)
+            EXPECT_EQ(shared::sealOfDocument(NetworkPath, document).seal, key.sealOf(document, document)) << document;
+    }
+
     fs::path share;
     shared::Library library;
     std::map<std::string, std::string> plains;
@@ -144,6 +153,7 @@ TEST_F(ConversionTest, MissingAndEmptyDocumentsLeaveTheListAndNoFileOfTheirNameI
 TEST_F(ConversionTest, DocumentsOnDriveCAreConvertedOnlyWhenAllowed) {
     for (const bool allow : {false, true}) {
         SCOPED_TRACE(allow ? "allowed" : "not allowed");
+        fs::remove(share / shared::kSealsFile);  // the documents are made anew
         fs::create_directories(root() / "local");
         const std::string local = addDocument(root() / "local" / "mine.doc", randomBytes(2500, 4));
         ASSERT_EQ(local.substr(0, 2), "C:");
@@ -260,6 +270,7 @@ private:
 TEST_F(ConversionTest, ADocumentThatFailsStaysLockedUnderTheOldKeyUntilTheNextStartConvertsIt) {
     for (const char* failing : {"decrypting", "encrypting", "writing"}) {
         SCOPED_TRACE(failing);
+        fs::remove(share / shared::kSealsFile);  // the documents are made anew
         addStandardDocuments();
         writeBytes(share / "key.dat", kOldKey + "\r\n");
         const fs::path blocked = share / "sub folder" / ("b report.xls" + std::string(kScratchSuffix));
@@ -336,6 +347,42 @@ TEST_F(ConversionTest, NoPlaintextReachesTheNetworkFolderAndDocumentsStayLocked)
     EXPECT_EQ(steps, kSteps);
 }
 
+// A document whose seal names another key, and an unsealed one that does not decrypt under the
+// old key into what its name promises, are left as they are and named; the others are
+// converted and sealed under the new key.
+TEST_F(ConversionTest, ADocumentNotUnderTheOldKeyIsLeftAsItIsAndNamed) {
+    addStandardDocuments();
+    const std::string otherKey = "555555555555555555";
+    const auto underOtherKey = [&](const fs::path& host, const std::string& plain) {
+        writeBytes(host, plain);
+        setUpKey(otherKey);
+        std::string SdkArg = commandName(platform::windowsPath(host));
+        shared::Library().binaryFileEnc(SdkArg);
+        return platform::windowsPath(host);
+    };
+    const std::string sealed = underOtherKey(share / "restored.doc", test::shapedAs("x.doc", randomBytes(900, 11)));
+    const std::string stray = underOtherKey(share / "stray.pdf", "%PDF-1.4 " + randomBytes(900, 12));
+    const shared::SealKey other(otherKey);
+    shared::updateSeals(NetworkPath, {other.sealOf(sealed, sealed)});
+    const std::string sealedBytes = readBytes(share / "restored.doc"), strayBytes = readBytes(share / "stray.pdf");
+    shared::writeLines("N:\\Files.dat", {a, sealed, b, stray, c});
+
+    const ConversionResult result = convertAll();
+    EXPECT_EQ(result.converted, 3);
+    ASSERT_EQ(result.left.size(), 2u);
+    EXPECT_EQ(result.left[0], sealed + " (sealed under another key)");
+    EXPECT_EQ(result.left[1], stray + " (not a PDF document under the old key)");
+    EXPECT_NE(conversionMessage(result).find("2 documents are not under the key converted from"), std::string::npos);
+    EXPECT_EQ(readBytes(share / "restored.doc"), sealedBytes);
+    EXPECT_EQ(readBytes(share / "stray.pdf"), strayBytes);
+    EXPECT_EQ(shared::sealOfDocument(NetworkPath, sealed).seal, other.sealOf(sealed, sealed));
+    EXPECT_FALSE(shared::sealOfDocument(NetworkPath, stray).seal);
+    for (const auto& document : registered) expectUnder(kNewKey, document);
+    expectSealedUnderNewKey();
+    expectNoRemains();
+    EXPECT_EQ(readBytes(share / "Locked.dat"), "");
+}
+
 // ---- Killed at any moment -------------------------------------------------------------
 
 // Runs the whole conversion in a child process that dies at `point`; true when it died.
@@ -366,6 +413,7 @@ TEST_P(KilledConversionTest, TheNextStartFinishesWithoutLosingADocument) {
     for (const auto& document : registered) expectUnder(kNewKey, document);
     EXPECT_EQ(shared::readLines("N:\\Files.dat"), registered);
     EXPECT_EQ(readBytes(share / "key.dat"), kNewKey + "\r\n");
+    expectSealedUnderNewKey();
     // Killed after the journal went but before the locks were released, the locks stay:
     // releasing them twice could release a user's.
     expectNoRemains(point.step == kSteps - 1 || point.libraryCall == kLibraryCalls);

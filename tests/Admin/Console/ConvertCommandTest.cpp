@@ -25,7 +25,8 @@ protected:
         writeBytes(work() / "Keys.dat", kOldKey + "\r\n" + kNewKey + "\r\n" + kOtherKey + "\r\n");
     }
     // A document encrypted under the old key, named as the lists hold it.
-    std::string addDocument(const fs::path& host, const std::string& plain) {
+    std::string addDocument(const fs::path& host, const std::string& bytes) {
+        const std::string plain = varkel::test::shapedAs(host.filename(), bytes);
         const std::string name = encryptedDocument(host, plain, kOldKey);
         plains[name] = plain;
         return name;

@@ -61,7 +61,7 @@ protected:
 TEST_F(FullShareTest, AConversionLeavesEveryDocumentAsItWasOrDoneAndFinishesOnceThereIsRoom) {
     std::vector<std::string> registered;
     for (int i = 0; i < 3; ++i) {
-        const std::string plain = randomBytes(kDocument, static_cast<uint32_t>(i + 1));
+        const std::string plain = varkel::test::shapedAs("d.doc", randomBytes(kDocument, static_cast<uint32_t>(i + 1)));
         registered.push_back(encryptedDocument(tiny / "Docs" / ("d" + std::to_string(i) + ".doc"), plain, kKey));
         plains[registered.back()] = plain;
     }

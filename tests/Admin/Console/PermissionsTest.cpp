@@ -71,7 +71,8 @@ TEST_F(PermissionsTest, DocumentsAndTheKeyKeepTheirModesThroughEncryptionAndConv
     std::map<std::string, Attributes> expected;
     for (size_t i = 0; i < std::size(documents); ++i) {
         const fs::path host = share / "Docs" / documents[i].name;
-        plains[documents[i].name] = randomBytes(2000 + i, static_cast<uint32_t>(i + 1));
+        plains[documents[i].name] =
+            varkel::test::shapedAs(documents[i].name, randomBytes(2000 + i, static_cast<uint32_t>(i + 1)));
         writeBytes(host, plains[documents[i].name]);
         const Attributes a{documents[i].attributes.mode, i == 0 ? daemon : users};
         give(host, a);

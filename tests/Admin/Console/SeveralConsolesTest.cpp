@@ -38,7 +38,8 @@ protected:
         fs::create_directories(share / "New");
         for (int i = 0; i < count; ++i) {
             const std::string name = "doc" + std::to_string(i) + ".txt";
-            plains["N:\\New\\" + name] = randomBytes(3000 + i, static_cast<uint32_t>(i + 1));
+            plains["N:\\New\\" + name] =
+                varkel::test::shapedAs(name, randomBytes(3000 + i, static_cast<uint32_t>(i + 1)));
             writeBytes(share / "New" / name, plains["N:\\New\\" + name]);
         }
     }
@@ -173,7 +174,7 @@ TEST_F(SeveralConsolesTest, AConsoleKilledPartWayLeavesItsDocumentsToItsOwnNextS
 // it is converted once, and the further names are said.
 TEST_F(SeveralConsolesTest, TwoNamesOfOneDocumentAreConvertedOnceAndSaid) {
     fs::create_directories(share / "Docs");
-    const std::string plain = randomBytes(5000, 7);
+    const std::string plain = varkel::test::shapedAs("d.txt", randomBytes(5000, 7));
     const std::string d = encryptedDocument(share / "Docs" / "d.txt", plain, kKey);
     fs::create_hard_link(share / "Docs" / "d.txt", share / "Docs" / "e.txt");
     const std::string spelt = "N:\\Docs\\..\\Docs\\d.txt", linked = "N:\\Docs\\e.txt";
