@@ -9,6 +9,7 @@
 #include "LockList.h"
 #include "MemoryFile.h"
 #include "Replacement.h"
+#include "Seals.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "VbError.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace varkel::admin {
@@ -73,10 +75,12 @@ public:
                   const EncryptionHooks& hooks)
         : networkPath_(std::move(networkPath)), holding_(std::move(holding)), batch_(batch), hooks_(hooks) {}
 
-    void add(const std::string& document) {
+    // `seal`: the document's seal, when it could be made.
+    void add(const std::string& document, std::optional<shared::Seal> seal) {
         const auto now = std::chrono::steady_clock::now();
         if (pending_.empty()) firstAt_ = now;
         pending_.push_back(document);
+        if (seal) seals_.push_back(std::move(*seal));
         if (pending_.size() >= batch_.documents || now - firstAt_ >= batch_.wait) flush();
     }
 
@@ -84,6 +88,10 @@ public:
         if (pending_.empty()) return;
         shared::registerDocuments(networkPath_, pending_, shared::Case::Ignored);  // launchers change the list too
         stepDone(hooks_, "registered");
+        // Sealed while still locked, so that no launcher opens one before its seal is there.
+        shared::updateSeals(networkPath_, seals_);
+        seals_.clear();
+        stepDone(hooks_, "sealed");
         // Registered, they are launchers' documents now.
         shared::unlockDocumentsHeldBy(networkPath_, pending_, holding_);
         pending_.clear();
@@ -96,6 +104,7 @@ private:
     RegistrationBatch batch_;
     const EncryptionHooks& hooks_;
     std::vector<std::string> pending_;
+    std::vector<shared::Seal> seals_;
     std::chrono::steady_clock::time_point firstAt_;
 };
 
@@ -155,7 +164,8 @@ void markEncrypted(EncryptionJournal& journal, size_t index, const EncryptionHoo
 
 // A document that is a link, or too large to be read whole: the library encrypts it into a
 // scratch file beside it → journal mark → one rename.
-void encryptByName(Library& library, EncryptionJournal& journal, size_t index, const EncryptionHooks& hooks) {
+void encryptByName(Library& library, EncryptionJournal& journal, size_t index, const EncryptionHooks& hooks,
+                   const shared::SealKey& sealKey, std::unordered_map<size_t, shared::Seal>& made) {
     const std::string& document = journal.documents[index];
     const std::string scratch = document + kScratchSuffix;
     if (platform::fileExists(scratch)) platform::deleteFile(scratch);  // an unfinished copy
@@ -168,6 +178,7 @@ void encryptByName(Library& library, EncryptionJournal& journal, size_t index, c
     }
     stepDone(hooks, "encrypted");
     prepareReplacement(scratch);
+    made.insert_or_assign(index, sealKey.sealOf(document, scratch));
     markEncrypted(journal, index, hooks);
     replaceDocument(scratch, document);
     stepDone(hooks, "replaced");
@@ -275,6 +286,16 @@ EncryptionResult runEncryption(Library& library, EncryptionJournal journal, cons
     const auto progress = [&](size_t index) {
         if (hooks.progress) hooks.progress(index + 1, journal.documents[index]);
     };
+    const shared::SealKey sealKey(journal.key);
+    std::unordered_map<size_t, shared::Seal> made;  // the seals of the documents encrypted in this run
+    const auto sealOf = [&](size_t index) -> std::optional<shared::Seal> {
+        if (const auto found = made.find(index); found != made.end()) return found->second;
+        try {  // encrypted by an interrupted run: sealed from its bytes, which it still holds locked
+            return sealKey.sealOf(journal.documents[index], journal.documents[index]);
+        } catch (const platform::VbError&) {
+            return std::nullopt;  // unsealed: launchers check it by its content
+        }
+    };
     // Documents an interrupted run finished: a copy may still wait beside one.
     std::vector<size_t> order;
     for (size_t i = 0; i < journal.documents.size(); ++i) {
@@ -284,23 +305,25 @@ EncryptionResult runEncryption(Library& library, EncryptionJournal journal, cons
         }
         progress(i);
         completeReplacement(journal.documents[i]);
-        registrations.add(journal.documents[i]);
+        registrations.add(journal.documents[i], sealOf(i));
         ++encrypted;
     }
     PlainInput input(library, options.plainInMemory);
     PipelineSteps steps;
     steps.newContent = [&](size_t index, std::string& plain) {
         progress(index);
-        return encryptedContent(library, plain, input, hooks);
+        std::string encrypted = encryptedContent(library, plain, input, hooks);
+        made.insert_or_assign(index, sealKey.sealOfBytes(journal.documents[index], encrypted));
+        return encrypted;
     };
     steps.byName = [&](size_t index) {
         progress(index);
-        encryptByName(library, journal, index, hooks);
+        encryptByName(library, journal, index, hooks, sealKey, made);
     };
     steps.written = [&](size_t index) { markEncrypted(journal, index, hooks); };
     steps.placed = [&](size_t) { stepDone(hooks, "replaced"); };
     steps.finished = [&](size_t index) {
-        registrations.add(journal.documents[index]);
+        registrations.add(journal.documents[index], sealOf(index));
         ++encrypted;
     };
     // A document that cannot be read or written is left as it was; the others go on.

@@ -240,7 +240,7 @@ TEST_F(EncryptNewFolderTest, TheNetworkFolderItselfLeavesEverySystemFileUntouche
     encrypt("N:\\");
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(prompts.told, std::vector<std::string>{"There is nothing left to encrypt in N:\\.  Left out: 2 files "
-                                                     "already in Current Files, 8 files of the system itself."});
+                                                     "already in Current Files, 9 files of the system itself."});
 }
 
 TEST_F(EncryptNewFolderTest, WithoutACurrentKeyNothingIsEncrypted) {

@@ -5,6 +5,7 @@
 #include "FolderEncryption.h"
 #include "KillPoints.h"
 #include "Library.h"
+#include "Seals.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
 #include "TestSupport.h"
@@ -135,6 +136,12 @@ protected:
             ADD_FAILURE() << document << (decrypted(once) == plain ? " encrypted twice" : " lost");
         }
         return figures;
+    }
+    // Each encrypted document is sealed, as it is now, under the key.
+    void expectEachSealed() {
+        const shared::SealKey key(kKey);
+        for (const auto& document : documents)
+            EXPECT_EQ(shared::sealOfDocument(NetworkPath, document).seal, key.sealOf(document, document)) << document;
     }
     void expectEachRegisteredOnce() {
         const auto lines = shared::readLines("N:\\Files.dat");
@@ -299,9 +306,9 @@ TEST_F(FolderEncryptionTest, ADocumentThatFailsIsLeftPlainAndNamedAndTheOthersGo
 // ---- Killed at any moment -------------------------------------------------------------
 
 // Three documents: six steps each, two registrations (a pair, then the last) each followed by
-// the unlocking of its documents, then the journal's removal. Library calls: the key set-up, an encryption per document
-// (and the wipe of its plain copy, where that lies on disk), the wipe of the removed journal.
-constexpr int kSteps = 3 * 6 + 2 * 2 + 1;
+// the seals and the unlocking of its documents, then the journal's removal. Library calls: the key set-up, an
+// encryption per document (and the wipe of its plain copy, where that lies on disk), the wipe of the removed journal.
+constexpr int kSteps = 3 * 6 + 2 * 3 + 1;
 constexpr int kLibraryCalls = 1 + 3 + 1;
 constexpr int kLibraryCallsPlainOnDisk = 1 + 3 * 2 + 1;
 
@@ -334,6 +341,7 @@ TEST_P(KilledFolderEncryptionTest, TheNextStartFinishesWithNoDocumentLostOrEncry
     EXPECT_EQ(figures.doubled, 0);
     EXPECT_EQ(figures.plain, 0);
     expectEachRegisteredOnce();
+    expectEachSealed();
     expectSystemFilesUntouched();
     expectNoRemains();
     // Running the command again finds nothing left to encrypt.
