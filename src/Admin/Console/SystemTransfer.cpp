@@ -175,6 +175,7 @@ const std::vector<SystemFile>& systemFiles() {
         {shared::kFilesFile, true, false, overwritePattern(100, 74)},
         {shared::kAppsFile, true, false, overwritePattern(100, 74)},
         {shared::kKeyListFileGenerated, false, false, overwritePattern(100, 74), /*ownerOnly=*/true},
+        {shared::kSealsFile, true, false, overwritePattern(100, 74), false, /*mayBeAbsent=*/true},
     };
     return files;
 }
@@ -234,7 +235,7 @@ TransferOutcome transferSystemFiles(const NetworkFolder& network, const std::str
         if (file.required || shared::FilePresent(from))
             copies.push_back({from, folder + file.name, &file});
         else
-            incomplete = true;
+            incomplete = incomplete || !file.mayBeAbsent;
     }
     const Placement placement = placeCopies(copies);
     if (placement.failed != nullptr)
@@ -266,7 +267,7 @@ TransferOutcome restoreSystemFiles(const NetworkFolder& network, const std::stri
         if (file.required || presentInFolder(from))
             copies.push_back({from, systemPath(network, file), &file});
         else
-            incomplete = true;
+            incomplete = incomplete || !file.mayBeAbsent;
     }
     const Placement placement = placeCopies(copies);
     if (placement.failed != nullptr && placement.placed == 0)

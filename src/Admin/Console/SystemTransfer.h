@@ -52,11 +52,12 @@ struct SystemFile {
     const char* name;      // its name in its place and in the transfer folder
     bool inNetworkFolder;  // otherwise in the console's working folder
     bool required;
-    std::string overwrite;   // the pattern it is overwritten with before it is deleted
-    bool ownerOnly = false;  // it holds keys: every copy is readable by its owner only
+    std::string overwrite;     // the pattern it is overwritten with before it is deleted
+    bool ownerOnly = false;    // it holds keys: every copy is readable by its owner only
+    bool mayBeAbsent = false;  // an installation from before it existed has none: its absence is no gap
 };
 
-// key.dat, Files.dat, apps.dat and the key list, in the order the commands handle them.
+// key.dat, Files.dat, apps.dat, the key list and the seals, in the order the commands handle them.
 const std::vector<SystemFile>& systemFiles();
 
 // Where the file lives in the system: the network folder or the working folder.

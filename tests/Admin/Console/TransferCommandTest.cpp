@@ -124,6 +124,27 @@ TEST_F(TransferTest, TransferMovesTheFilesOutOverwritingThemInPlaceAndEndsTheCon
     EXPECT_EQ(readBytes(root() / "links" / "keys"), list + list);  // 10000 bytes, covered by two patterns
 }
 
+// The seals travel with the other files; a system without them (set up before they existed) is
+// complete all the same, as the test above shows.
+TEST_F(TransferTest, TheSealsTravelWithTheSystemFiles) {
+    inService();
+    const std::string seals = "N:\\Docs\\a.doc," + std::string(32, '1') + ",42," + std::string(64, 'f') + "\r\n";
+    writeBytes(share / "Seals.dat", seals);
+    EXPECT_EQ(transfer(), Next::EndConsole);
+    EXPECT_EQ(prompts.told,
+              std::vector<std::string>{
+                  "System Files have been transferred.  The Interface Administrator will now terminate."});
+    EXPECT_EQ(readBytes(out / "Seals.dat"), seals);
+    EXPECT_FALSE(fs::exists(share / "Seals.dat"));
+
+    prompts.clear();
+    EXPECT_EQ(restore(), Next::Reload);
+    EXPECT_EQ(prompts.told, std::vector<std::string>{"System Files have been restored from D:\\Out\\: key.dat, "
+                                                     "Files.dat, apps.dat, keys.dat, Seals.dat."});
+    expectInService();
+    EXPECT_EQ(readBytes(share / "Seals.dat"), seals);
+}
+
 TEST_F(TransferTest, TransferWithoutAppsIsIncompleteAndRestoreBringsTheRestBack) {
     inService(/*withApps=*/false);
     writeBytes(share / "apps.dat", "");  // no complete slot: counts as missing
