@@ -6,6 +6,7 @@
 #include "LockHolders.h"
 #include "Process.h"
 #include "ProcessWaits.h"
+#include "Seals.h"
 #include "Spawn.h"
 
 #include <csignal>
@@ -128,7 +129,12 @@ TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
     const KillPoint& kill = GetParam();
     const fs::path document = share_ / "Docs" / "report.txt";
     const std::string original = kill.newDocument ? " \r\n" : kill.large ? kMark + std::string(32u << 20, 'p') : kMark;
-    if (!kill.newDocument) encrypt(document, original);
+    const std::string name = "N:\\Docs\\report.txt";
+    const shared::SealKey sealKey(kKey);
+    if (!kill.newDocument) {
+        encrypt(document, original);
+        shared::updateSeals("N:\\", {sealKey.sealOf(name, name)});
+    }
     if (kill.outside == Outside::WhileTheApplicationRuns) writeBytes(root() / "linger", "");
     std::vector<std::string> options;
     if (kill.newDocument) options.push_back("--new");
@@ -183,6 +189,10 @@ TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
     EXPECT_TRUE(plaintextInWorkingFolder().empty());
     EXPECT_FALSE(fs::exists(share_ / "Docs" / "report.txt.vrknew"));
     EXPECT_FALSE(fs::exists(share_ / "Docs" / "report.txt.vrk"));
+    // Sealed as it is, or unsealed; never sealed with another's digest, which would shut the user out.
+    if (const auto seal = shared::sealOfDocument("N:\\", name).seal; seal && fs::exists(document)) {
+        EXPECT_EQ(*seal, sealKey.sealOf(name, name));
+    }
 
     // Nothing is recovered twice.
     dialogs_.messages.clear();
