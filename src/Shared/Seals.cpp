@@ -132,9 +132,10 @@ SealVerdict judgeSeal(const std::optional<Seal>& seal, const Seal& now) {
     return SealVerdict::Intact;
 }
 
-SealList SealList::read(const std::string& networkPath) {
+SealList SealList::read(const std::string& networkPath) { return readFile(sealsFile(networkPath)); }
+
+SealList SealList::readFile(const std::string& file) {
     SealList list;
-    const std::string file = sealsFile(networkPath);
     if (fileKind(file) == FileKind::Missing) return list;
     try {
         forEachLine(file, [&](std::string_view line) {

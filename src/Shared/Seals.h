@@ -69,6 +69,8 @@ SealVerdict judgeSeal(const std::optional<Seal>& seal, const Seal& now);
 class SealList {
 public:
     static SealList read(const std::string& networkPath);
+    // The same from a seal list anywhere (a copy, a transferred one).
+    static SealList readFile(const std::string& winPath);
     std::optional<Seal> find(std::string_view document) const;
     const std::vector<Seal>& seals() const { return seals_; }
     const std::string& problem() const { return problem_; }

@@ -31,6 +31,7 @@ int runScramble(const Arguments& args, std::ostream& out, std::ostream& err);
 int runXScramble(const Arguments& args, std::ostream& out, std::ostream& err);
 int runWipe(const Arguments& args, std::ostream& out, std::ostream& err);
 int runShutdown(const Arguments& args, std::ostream& out, std::ostream& err);
+int runVerify(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // What --help prints for the key options of a command that sets up a key.
 extern const char* const kKeyHelp;

@@ -43,6 +43,7 @@ const std::vector<Subcommand>& subcommands() {
         {"xscramble", "reverse key-driven blocks of a file", runXScramble},
         {"wipe", "overwrite files with blanks and delete them", runWipe},
         {"shutdown", "destroy the key files in the current folder", runShutdown},
+        {"verify", "check documents against their seals", runVerify},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 // The friendly vrk subcommands as separate processes, the way people run them from a shell.
 #include "ChildProcess.h"
 #include "KeyFiles.h"
+#include "Seals.h"
 #include "TestSupport.h"
 
 namespace varkel {
@@ -74,6 +75,42 @@ TEST_F(VrkSubcommand, EncryptToANewFileLeavesTheInputAndTakesTheKeyFromAKeyFile)
     EXPECT_EQ(readBytes("back.bin"), plain);
     EXPECT_EQ(run("encrypt --force --key 271828 'plain doc.bin' -o back.bin").status, 0);
     EXPECT_EQ(readBytes("back.bin"), cipher);
+    EXPECT_EQ(leftKeyFiles(), std::vector<std::string>{});
+}
+
+TEST_F(VrkSubcommand, VerifyTellsEachDocumentsStateAndItsExitStatusWhetherAllAreIntact) {
+    const fs::path share = mapNetworkDrive("Docs");
+    const shared::SealKey key("3141592"), other("2718281");
+    std::vector<shared::Seal> seals;
+    for (const char* name : {"a.doc", "b.doc", "c.doc", "d.doc"}) {
+        writeBytes(share / "Docs" / name, randomBytes(1000, 5));
+        const std::string document = std::string("N:\\Docs\\") + name;
+        seals.push_back((name[0] == 'c' ? other : key).sealOf(document, document));
+    }
+    shared::updateSeals("N:\\", seals);
+    writeBytes(share / "Docs" / "b.doc", randomBytes(1000, 6));  // changed outside the system
+    fs::remove(share / "Docs" / "d.doc");
+
+    const Outcome all = run("verify --key 3141592 'N:\\Seals.dat'");
+    EXPECT_EQ(all.status, 1) << all.err;
+    EXPECT_EQ(all.out,
+              "intact\tN:\\Docs\\a.doc\nchanged\tN:\\Docs\\b.doc\nother-key\tN:\\Docs\\c.doc\n"
+              "missing\tN:\\Docs\\d.doc\n");
+    EXPECT_EQ(all.err, "");
+    const Outcome one = run("verify --key 3141592 " + (share / "Seals.dat").string() + " 'n:\\docs\\A.DOC'");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "intact\tn:\\docs\\A.DOC\n");
+    const Outcome unsealed = run("verify -q --key 3141592 'N:\\Seals.dat' 'N:\\Docs\\a.doc' 'N:\\Docs\\e.doc'");
+    EXPECT_EQ(unsealed.status, 1);
+    EXPECT_EQ(unsealed.out, "");
+
+    // A line that is no seal is said, and spoils the verdict; a list that is not there is an error.
+    writeBytes(share / "Seals.dat", readBytes(share / "Seals.dat") + "N:\\Docs\\a.doc,garbage\r\n");
+    const Outcome spoilt = run("verify --key 3141592 'N:\\Seals.dat' 'N:\\Docs\\a.doc'");
+    EXPECT_EQ(spoilt.status, 1);
+    EXPECT_NE(spoilt.err.find("1 line(s)"), std::string::npos) << spoilt.err;
+    EXPECT_EQ(run("verify --key 3141592 'N:\\None.dat'").status, 1);
+    EXPECT_EQ(run("verify --key 3141592").status, 2);
     EXPECT_EQ(leftKeyFiles(), std::vector<std::string>{});
 }
 
