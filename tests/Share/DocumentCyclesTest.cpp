@@ -71,6 +71,25 @@ TEST_F(ShareCycles, AlternatingUsersKeepEveryEditAndBothMayWriteTheDocument) {
     EXPECT_EQ(st.st_mode & 0060, 0060u) << std::oct << st.st_mode;
 }
 
+// The seal one machine writes back is the one the other checks: B opens A's document without a
+// question, and a plain file saved straight onto the share is caught before it is decrypted.
+TEST_F(ShareCycles, ASealWrittenOnOneMachineIsCheckedOnTheOther) {
+    cycle(machine(0), " edit on A");
+    EXPECT_EQ(readBytes(server() / "Seals.dat").rfind(kDocument + ",", 0), 0u);
+    const Run onB = runLauncher(machine(1), kDocument, " edit on B");
+    EXPECT_EQ(onB.status, 0) << onB.said;
+    EXPECT_EQ(onB.said.find("question:"), std::string::npos) << onB.said;
+    EXPECT_EQ(decryptOnServer("Docs/report.txt"), kOriginal + " edit on A edit on B");
+
+    writeBytes(server() / "Docs" / "report.txt", "saved straight onto the share");
+    const Run caught = runLauncher(machine(0), kDocument, " not made");
+    EXPECT_EQ(caught.status, 0) << caught.said;
+    EXPECT_NE(caught.said.find("question: " + user::changedOutsideQuestion(kDocument)), std::string::npos)
+        << caught.said;
+    EXPECT_EQ(readBytes(server() / "Docs" / "report.txt"), "saved straight onto the share");
+    expectNothingLeftOnTheShare();
+}
+
 // Where machine A's launcher is killed, and whether the application had saved its edit.
 struct KillStep {
     const char* step;
