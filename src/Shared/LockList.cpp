@@ -357,12 +357,21 @@ std::vector<std::string> lockDocuments(const std::string& networkPath, const std
 Release releaseLockOf(const std::string& networkPath, const std::string& document, const Holding& holding,
                       bool unrecordedIsOurs) {
     const ListGuard guard(networkPath);
-    const std::string list = networkPath + kLockedFile;
-    if (!fileExists(list) || !containsLine(list, document, Case::Exact)) return Release::NotListed;
     std::optional<LockHolder> latest;  // the latest record of a document counts
     for (LockHolder& h : readHolders(networkPath))
         if (h.document == document) latest = std::move(h);
-    if (!(latest ? names(*latest, holding) : unrecordedIsOurs)) return Release::NotOurs;
+    const bool ours = latest ? names(*latest, holding) : unrecordedIsOurs;
+    const std::string list = networkPath + kLockedFile;
+    if (!fileExists(list) || !containsLine(list, document, Case::Exact)) {
+        // Killed between its holder record and its lock line: the record of a lock never taken goes.
+        if (ours && latest) {
+            try {
+                dropHolders(networkPath, {document});
+            } catch (const VbError&) {}
+        }
+        return Release::NotListed;
+    }
+    if (!ours) return Release::NotOurs;
     rewriteWithout(list, networkPath + kUnlockTransient, {document}, Replace::RenameOver);
     try {
         dropHolders(networkPath, {document});
