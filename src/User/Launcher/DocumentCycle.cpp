@@ -90,6 +90,7 @@ private:
     CycleRecord record_;
     FileStamp opened_;  // the working copy as the application got it
     bool locked_ = false;
+    bool lineMayBeListed_ = false;  // the taking of the lock got as far as its lock line
 };
 
 CycleEnd Cycle::run() {
@@ -184,7 +185,10 @@ void Cycle::open() {
     // start finds the lock it may have left and knows it as its own by the holder record.
     record_.holder = {hostName(), currentProcessId(), 0};
     note(CycleStep::Locking);
-    const shared::TakenLock taken = shared::takeLock(r_.networkPath, document_, r_.reached);
+    const shared::TakenLock taken = shared::takeLock(r_.networkPath, document_, [this](std::string_view step) {
+        lineMayBeListed_ = lineMayBeListed_ || step == "holder recorded";  // the line comes after its record
+        reached(step);
+    });
     if (taken.result == shared::LockResult::InUse) {
         removeCycleRecord();
         host_.AddToList("...Lock unsuccessful");
@@ -286,7 +290,7 @@ bool Cycle::releaseLock() {
     try {
         if (locked_) {
             shared::unlockDocument(r_.networkPath, document_);
-        } else if (record_.step == CycleStep::Locking) {
+        } else if (record_.step == CycleStep::Locking && lineMayBeListed_) {
             shared::releaseLockOf(r_.networkPath, document_, record_.holder, false);
         }
         return true;
