@@ -161,11 +161,15 @@ namespace {
 // Whether the list is empty or missing (a missing one is created empty).
 bool listEmpty(const std::string& list) { return !File(list, OpenMode::Random).holdsData(); }
 
-// The locks are taken whatever becomes of their records: a lock without one shows "holder unknown".
-void recordHolders(const std::string& networkPath, const std::vector<std::string>& documents, int64_t now) {
+// The locks are taken whatever becomes of their records: a lock without one shows "holder
+// unknown". True when the record was written.
+bool recordHolders(const std::string& networkPath, const std::vector<std::string>& documents, int64_t now) {
     try {
         addHolders(networkPath, documents, now);
-    } catch (const VbError&) {}
+        return true;
+    } catch (const VbError&) {
+        return false;
+    }
 }
 
 // Adds lines to a list that was found empty (written anew) or not (appended to).
@@ -174,6 +178,35 @@ void addToList(const std::string& list, bool wasEmpty, const std::vector<std::st
         writeLines(list, lines);
     else
         appendLines(list, lines);
+}
+
+// Lists documents that were not listed, their holder recorded first: a lock line then names the
+// launcher that wrote it, however soon after that launcher dies. True when the record was written.
+bool listWithHolders(const std::string& networkPath, const std::string& list, bool wasEmpty,
+                     const std::vector<std::string>& taken, int64_t now,
+                     const std::function<void(std::string_view)>& reached) {
+    const bool recorded = recordHolders(networkPath, taken, now);
+    if (reached) reached("holder recorded");
+    try {
+        addToList(list, wasEmpty, taken);
+    } catch (...) {
+        // Not listed: their records would name locks that nobody holds.
+        if (recorded) {
+            try {
+                dropHolders(networkPath, taken);
+            } catch (const VbError&) {}
+        }
+        throw;
+    }
+    if (reached) reached("listed");
+    return recorded;
+}
+
+// Whether a holder record names `holding` (see releaseLockOf).
+bool names(const LockHolder& record, const Holding& holding) {
+    if (record.host != holding.host || record.pid != holding.pid) return false;
+    if (holding.began != 0) return record.began == holding.began;
+    return holding.host == hostName() && (holding.pid == currentProcessId() || !processAlive(holding.pid));
 }
 
 // Waiting for the guard: each try at it is followed by a pause a few times as long as the try
@@ -278,11 +311,15 @@ ListGuard::~ListGuard() {
     }
 }
 
-LockResult lockDocument(const std::string& networkPath, const std::string& document) {
-    return lockDocuments(networkPath, {document}).empty() ? LockResult::Granted : LockResult::InUse;
-}
+namespace {
 
-std::vector<std::string> lockDocuments(const std::string& networkPath, const std::vector<std::string>& documents) {
+struct Locking {
+    std::vector<std::string> inUse;
+    int64_t began = 0;  // when they were locked, on the network folder's clock; 0 without a record
+};
+
+Locking lockAll(const std::string& networkPath, const std::vector<std::string>& documents,
+                const std::function<void(std::string_view)>& reached) {
     if (documents.empty()) return {};
     const ListGuard guard(networkPath);
     const std::string list = networkPath + kLockedFile;
@@ -295,10 +332,53 @@ std::vector<std::string> lockDocuments(const std::string& networkPath, const std
         if (!seen.insert(document)) continue;
         (listed.contains(document) ? inUse : taken).push_back(document);
     }
-    if (!inUse.empty() || taken.empty()) return inUse;
-    addToList(list, empty, taken);
-    recordHolders(networkPath, taken, guard.shareNow());
-    return inUse;
+    if (!inUse.empty() || taken.empty()) return {inUse};
+    const bool recorded = listWithHolders(networkPath, list, empty, taken, guard.shareNow(), reached);
+    return {{}, recorded ? guard.shareNow() : 0};
+}
+
+}  // namespace
+
+LockResult lockDocument(const std::string& networkPath, const std::string& document) {
+    return takeLock(networkPath, document).result;
+}
+
+TakenLock takeLock(const std::string& networkPath, const std::string& document,
+                   const std::function<void(std::string_view step)>& reached) {
+    const Locking locking = lockAll(networkPath, {document}, reached);
+    if (!locking.inUse.empty()) return {};
+    return {LockResult::Granted, Holding{hostName(), currentProcessId(), locking.began}};
+}
+
+std::vector<std::string> lockDocuments(const std::string& networkPath, const std::vector<std::string>& documents) {
+    return lockAll(networkPath, documents, {}).inUse;
+}
+
+Release releaseLockOf(const std::string& networkPath, const std::string& document, const Holding& holding,
+                      bool unrecordedIsOurs) {
+    const ListGuard guard(networkPath);
+    std::optional<LockHolder> latest;  // the latest record of a document counts
+    for (LockHolder& h : readHolders(networkPath))
+        if (h.document == document) latest = std::move(h);
+    const bool ours = latest ? names(*latest, holding) : unrecordedIsOurs;
+    const std::string list = networkPath + kLockedFile;
+    if (!fileExists(list) || !containsLine(list, document, Case::Exact)) {
+        // Killed between its holder record and its lock line: the record of a lock never taken goes.
+        if (ours && latest) {
+            try {
+                dropHolders(networkPath, {document});
+            } catch (const VbError&) {}
+        }
+        return Release::NotListed;
+    }
+    if (!ours) return Release::NotOurs;
+    rewriteWithout(list, networkPath + kUnlockTransient, {document}, Replace::RenameOver);
+    try {
+        dropHolders(networkPath, {document});
+    } catch (const VbError&) {
+        // A record left behind names a lock that is no longer listed: it is never shown.
+    }
+    return Release::Released;
 }
 
 std::vector<std::string> lockAlone(const std::string& networkPath, const std::vector<std::string>& documents,
@@ -315,10 +395,7 @@ std::vector<std::string> lockAlone(const std::string& networkPath, const std::ve
     EntrySet seen(Case::Ignored);
     for (const std::string& document : documents)
         if (seen.insert(document)) taken.push_back(document);
-    if (!taken.empty()) {
-        addToList(list, empty, taken);
-        recordHolders(networkPath, taken, guard.shareNow());
-    }
+    if (!taken.empty()) listWithHolders(networkPath, list, empty, taken, guard.shareNow(), {});
     try {
         then(guard.shareNow());
     } catch (...) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GuardFile.h"
@@ -96,10 +97,39 @@ bool guardIsAbandoned(const std::string& ownerLine, GuardEvidence evidence, AgeO
 
 enum class LockResult { Granted, InUse };
 
+// Who took a set of locks, as the holder record names it; a command that holds its locks across
+// starts of the program (the conversion) keeps this, so that it never removes a lock that some
+// launcher took after the command had given it up.
+struct Holding {
+    std::string host;
+    int32_t pid = 0;
+    int64_t began = 0;  // 0: not known (the lock was not taken yet, or its record not written)
+};
+
 // Looks the document up in the lock list without regard to letter case; when it is not
-// listed, appends it (or writes the list anew when it is empty or missing) and records this
-// process as its holder.
+// listed, records this process as its holder and then appends it (or writes the list anew when
+// it is empty or missing). The holder record comes first, so that a lock line that a launcher
+// wrote always names that launcher, even when it is killed the moment after.
 LockResult lockDocument(const std::string& networkPath, const std::string& document);
+
+// The same, and this process's holding of the lock taken. `reached` (for tests that end the
+// process there) sees each change on the disk as it is made: "holder recorded", "listed".
+struct TakenLock {
+    LockResult result = LockResult::InUse;
+    Holding holding;
+};
+TakenLock takeLock(const std::string& networkPath, const std::string& document,
+                   const std::function<void(std::string_view step)>& reached = {});
+
+// What releaseLockOf found.
+enum class Release { Released, NotListed, NotOurs };
+// Removes the lock of `document` only when it is `holding`'s: the latest holder record of the
+// document names its host and process and, when `holding.began` is known, that time; when it is
+// not known, that process must be this one or be gone from this host. A lock that no record
+// names counts as `holding`'s only when `unrecordedIsOurs`. Never removes a lock that another
+// launcher took, whatever the state of the lists.
+Release releaseLockOf(const std::string& networkPath, const std::string& document, const Holding& holding,
+                      bool unrecordedIsOurs);
 // The same for many documents in one change of the list: either every one is locked, or none
 // is and the result names those already in use. A document named twice (in any letter case)
 // is locked once.
@@ -122,14 +152,6 @@ void registerDocuments(const std::string& networkPath, const std::vector<std::st
 void unlockDocument(const std::string& networkPath, const std::string& document);
 // The same for many documents in one change of the list.
 void unlockDocuments(const std::string& networkPath, const std::vector<std::string>& documents);
-// Who took a set of locks, as the holder record names it; a command that holds its locks across
-// starts of the program (the conversion) keeps this, so that it never removes a lock that some
-// launcher took after the command had given it up.
-struct Holding {
-    std::string host;
-    int32_t pid = 0;
-    int64_t began = 0;
-};
 // The holding this process has of `document` in the holder record, if any.
 std::optional<Holding> holdingOf(const std::string& networkPath, const std::string& document);
 // Removes the locks of `documents` that `holding` holds, or that no holder record names; a lock

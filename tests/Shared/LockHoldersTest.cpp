@@ -50,8 +50,10 @@ TEST_F(Holders, ALockRecordsItsHolderAndTheUnlockRemovesIt) {
 }
 
 TEST_F(Holders, TheHeartbeatMovesOnlyThisProcesssRecord) {
-    writeBytes(work() / "Holders.dat", "\"N:\\a.txt\",ann,elsewhere,42,100,100\r\n");
-    ASSERT_EQ(lockDocument(net, "N:\\a.txt"), LockResult::Granted);  // a lock line the console removed
+    ASSERT_EQ(lockDocument(net, "N:\\a.txt"), LockResult::Granted);
+    // Before it, the record of another holder of that document.
+    writeBytes(work() / "Holders.dat",
+               "\"N:\\a.txt\",ann,elsewhere,42,100,100\r\n" + readBytes(work() / "Holders.dat"));
     EXPECT_TRUE(beat(net, "N:\\a.txt", 99999));
     const std::vector<LockHolder> holders = readHolders(net);
     ASSERT_EQ(holders.size(), 2u);
@@ -115,6 +117,66 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"TheLatestRecordCounts",
                                  "\"N:\\Docs\\a.txt\",OLD,far,1,10,10\r\n\"N:\\Docs\\a.txt\",NEW,far,2,1000,1000\r\n",
                                  1000, false, "NEW on far, under a minute"}),
+    [](const auto& info) { return info.param.name; });
+
+// Whose lock a recovering launcher may release: the one that holder records name as its own.
+struct ReleaseCase {
+    std::string name;
+    std::string record;  // the holder line of N:\Docs\a.txt (none when empty), as above
+    bool listed;         // the lock line is there
+    int64_t began;       // what the releasing launcher knows of its holding (0: not when)
+    bool unrecordedIsOurs;
+    Release result;
+    bool recordStays;
+};
+
+class Released : public Holders, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(Released, OnlyALockWhoseRecordNamesTheHoldingGoes) {
+    const ReleaseCase& c = GetParam();
+    const int32_t dead = endedProcess();
+    std::string record = c.record;
+    const auto put = [&](const std::string& key, const std::string& value) {
+        for (size_t at; (at = record.find(key)) != std::string::npos;) record.replace(at, key.size(), value);
+    };
+    put("$ME", platform::hostName());
+    put("$LIVE", std::to_string(::getppid()));  // alive, and not this process
+    put("$DEAD", std::to_string(dead));
+    const std::string others = "N:\\Docs\\b.txt\r\n";
+    writeBytes(work() / "Locked.dat", (c.listed ? "N:\\Docs\\a.txt\r\n" : "") + others);
+    if (!record.empty()) writeBytes(work() / "Holders.dat", record);
+    const bool live = c.record.find("$LIVE") != std::string::npos;
+    const Holding holding{platform::hostName(), live ? ::getppid() : dead, c.began};
+
+    EXPECT_EQ(releaseLockOf(net, "N:\\Docs\\a.txt", holding, c.unrecordedIsOurs), c.result);
+    const bool gone = c.result == Release::Released;
+    EXPECT_EQ(readBytes(work() / "Locked.dat"), (c.listed && !gone ? "N:\\Docs\\a.txt\r\n" : "") + others);
+    // The record goes with its lock, and so does one of a lock never listed that names the holding.
+    EXPECT_EQ(fs::exists(work() / "Holders.dat") && readBytes(work() / "Holders.dat") == record, c.recordStays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, Released,
+    ::testing::Values(ReleaseCase{"OursByItsTime", "\"N:\\Docs\\a.txt\",ann,$ME,$DEAD,1000,1000\r\n", true, 1000, false,
+                                  Release::Released, false},
+                      ReleaseCase{"SameProcessAnotherTime", "\"N:\\Docs\\a.txt\",ann,$ME,$DEAD,2000,2000\r\n", true,
+                                  1000, false, Release::NotOurs, true},
+                      ReleaseCase{"OursGoneWithoutItsTime", "\"N:\\Docs\\a.txt\",ann,$ME,$DEAD,1000,1000\r\n", true, 0,
+                                  false, Release::Released, false},
+                      ReleaseCase{"AliveWithoutItsTime", "\"N:\\Docs\\a.txt\",ann,$ME,$LIVE,1000,1000\r\n", true, 0,
+                                  false, Release::NotOurs, true},
+                      ReleaseCase{"AnotherHost", "\"N:\\Docs\\a.txt\",ann,far,$DEAD,1000,1000\r\n", true, 0, false,
+                                  Release::NotOurs, true},
+                      ReleaseCase{
+                          "TheLatestRecordIsAStrangers",
+                          "\"N:\\Docs\\a.txt\",ann,$ME,$DEAD,1000,1000\r\n\"N:\\Docs\\a.txt\",bob,far,7,1200,1200\r\n",
+                          true, 1000, true, Release::NotOurs, true},
+                      ReleaseCase{"UnrecordedAndNotOurs", "", true, 0, false, Release::NotOurs, false},
+                      ReleaseCase{"UnrecordedAndOurs", "", true, 0, true, Release::Released, false},
+                      ReleaseCase{"NeverListedRecordOfOurs", "\"N:\\Docs\\a.txt\",ann,$ME,$DEAD,1000,1000\r\n", false,
+                                  0, false, Release::NotListed, false},
+                      ReleaseCase{"NeverListedRecordOfAStranger", "\"N:\\Docs\\a.txt\",ann,far,$DEAD,1000,1000\r\n",
+                                  false, 0, false, Release::NotListed, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -5,8 +5,10 @@
 //   launcher-driver DOCUMENT [--new] [--kill-at STEP] [--heartbeat-ms N]
 //
 // --new types the document's name as a new document in its folder. With --kill-at STEP
-// (opening, editing, encrypting, written, unlocking) it kills itself (SIGKILL) as soon as the
-// cycle has recorded that step. Messages go to standard error, one a line.
+// (locking, opening, editing, encrypting, written, unlocking) it kills itself (SIGKILL) as soon
+// as the cycle has recorded that step; with --kill-at "holder recorded", "listed", "locked" or
+// "registered", as soon as the cycle has made that change on the disk. Messages go to standard
+// error, one a line.
 #include "CycleRecord.h"
 #include "Dialogs.h"
 #include "Form1.h"
@@ -21,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -59,13 +63,16 @@ int main(int argc, char* argv[]) {
         if (std::strcmp(argv[a], "--heartbeat-ms") == 0 && a + 1 < argc)
             times.heartbeat = std::chrono::milliseconds(std::atoi(argv[a + 1]));
         if (std::strcmp(argv[a], "--kill-at") != 0 || a + 1 >= argc) continue;
-        const char* steps[] = {"opening", "editing", "encrypting", "written", "unlocking"};
+        const char* steps[] = {"locking", "opening", "editing", "encrypting", "written", "unlocking"};
         for (size_t i = 0; i < std::size(steps); ++i) {
             if (std::strcmp(argv[a + 1], steps[i]) != 0) continue;
             context.recorded = [killAt = static_cast<CycleStep>(i)](CycleStep step) {
                 if (step == killAt) ::raise(SIGKILL);
             };
         }
+        context.reached = [killAt = std::string(argv[a + 1])](std::string_view step) {
+            if (step == killAt) ::raise(SIGKILL);
+        };
     }
     Form1 form(context);
     form.setWaitTimes(times);

@@ -20,19 +20,43 @@ void removeIfThere(const std::string& name) {
     if (fileExists(name)) deleteFile(name);
 }
 
+// A part written (a full disk, an unreachable share) never stays: it would pass for a copy.
+void removeQuietly(const std::string& name) {
+    try {
+        removeIfThere(name);
+    } catch (const std::exception&) {}
+}
+
+// Copies "vrktemp.bin" to `scratch`, flushed, then moves it to `target` with `move`; a copy
+// that fails part-way is removed.
+template <typename Move>
+void copyThrough(const std::string& scratch, const std::string& target, Move move) {
+    try {
+        copyFile(kEncryptedResult, scratch, true);  // on the disk before it takes its place
+        move(scratch, target);
+    } catch (...) {
+        removeQuietly(scratch);
+        throw;
+    }
+}
+
 }  // namespace
 
 void encryptCopy(shared::Library& library, const std::string& copy) {
     removeIfThere(kEncryptedResult);
     std::string SdkArg = shared::commandName(copy) + " " + kEncryptedResult;
-    library.binaryFileEnc(SdkArg);
+    try {
+        library.binaryFileEnc(SdkArg);
+    } catch (...) {
+        removeQuietly(kEncryptedResult);
+        throw;
+    }
 }
 
 bool writeBack(const std::string& document, bool newDocument) {
     if (newDocument && fileExists(document)) return false;
-    const std::string beside = document + ".vrknew";
-    copyFile(kEncryptedResult, beside, true);  // on the disk before it replaces the document
-    replaceKeepingAttributes(beside, document);
+    copyThrough(document + ".vrknew", document,
+                [](const std::string& from, const std::string& to) { replaceKeepingAttributes(from, to); });
     syncFolderOf(document);
     deleteFile(kEncryptedResult);
     return true;
@@ -40,7 +64,9 @@ bool writeBack(const std::string& document, bool newDocument) {
 
 std::string keepEncrypted(const std::string& where) {
     const std::string kept = freeName(where);
-    copyFile(kEncryptedResult, kept, true);
+    // Through the write-back's scratch name, which the next start removes should a crash leave it.
+    copyThrough(where + ".vrknew", kept, [](const std::string& from, const std::string& to) { renameFile(from, to); });
+    syncFolderOf(kept);
     deleteFile(kEncryptedResult);
     return kept;
 }

@@ -13,8 +13,8 @@ using namespace varkel::platform;
 namespace {
 
 constexpr const char* kRecordScratch = "VrkWin.jnl.tmp";
-constexpr const char* kStepNames[] = {"opening", "editing", "encrypting", "written", "unlocking"};
-constexpr size_t kLines = 7;
+constexpr const char* kStepNames[] = {"locking", "opening", "editing", "encrypting", "written", "unlocking"};
+constexpr size_t kLines = 7;  // and the holder's three, which older records lack
 
 std::string stepName(CycleStep step) { return kStepNames[static_cast<size_t>(step)]; }
 
@@ -22,6 +22,15 @@ CycleStep stepNamed(const std::string& name) {
     for (size_t i = 0; i < std::size(kStepNames); ++i)
         if (name == kStepNames[i]) return static_cast<CycleStep>(i);
     raise(kInvalidArgument, std::string(kCycleRecordFile) + ": step " + name);
+}
+
+int64_t number(const std::string& text, const char* what) {
+    try {
+        size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        if (used == text.size()) return value;
+    } catch (const std::exception&) {}
+    raise(kInvalidArgument, std::string(kCycleRecordFile) + ": " + what + " " + text);
 }
 
 }  // namespace
@@ -49,14 +58,21 @@ void noteDocument(CycleRecord& record) {
 }
 
 void writeCycleRecord(const CycleRecord& record) {
-    {
+    try {
         File out(kRecordScratch, OpenMode::Output, {.ownerOnly = true});
         for (const std::string& line :
              {stepName(record.step), record.document, record.copy, std::string(record.newDocument ? "1" : "0"),
-              std::to_string(record.documentSize), record.documentDigest, record.copyDigest})
+              std::to_string(record.documentSize), record.documentDigest, record.copyDigest, record.holder.host,
+              std::to_string(record.holder.pid), std::to_string(record.holder.began)})
             out.append(line + "\r\n");
         out.sync();
         out.close();
+    } catch (...) {
+        // A full working folder: the old record stays, and no part of the new one.
+        try {
+            if (fileExists(kRecordScratch)) deleteFile(kRecordScratch);
+        } catch (const std::exception&) {}
+        throw;
     }
     replaceFile(kRecordScratch, kCycleRecordFile);
     syncFolderOf(kCycleRecordFile);
@@ -72,13 +88,14 @@ std::optional<CycleRecord> readCycleRecord() {
     record.document = lines[1];
     record.copy = lines[2];
     record.newDocument = lines[3] == "1";
-    try {
-        record.documentSize = std::stoll(lines[4]);
-    } catch (const std::exception&) {
-        raise(kInvalidArgument, std::string(kCycleRecordFile) + ": size " + lines[4]);
-    }
+    record.documentSize = number(lines[4], "size");
     record.documentDigest = lines[5];
     record.copyDigest = lines[6];
+    if (lines.size() >= kLines + 3) {
+        record.holder.host = lines[7];
+        record.holder.pid = static_cast<int32_t>(number(lines[8], "process"));
+        record.holder.began = number(lines[9], "lock time");
+    }
     return record;
 }
 

@@ -2,6 +2,8 @@
 // in the middle of a cycle can finish it at its next start without losing an edit.
 #pragma once
 
+#include "LockList.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@ inline constexpr const char* kCycleRecordFile = "VrkWin.jnl";
 
 // How far the cycle got. Every step that reaches the disk is recorded before it starts.
 enum class CycleStep {
+    Locking,     // the lock is being taken (or was refused): released only if it is `holder`'s
     Opening,     // locked; the working copy is being decrypted (or created): not to be trusted
     Editing,     // the working copy holds what was decrypted, and the application may change it
     Encrypting,  // the copy is being encrypted and written back
@@ -29,6 +32,10 @@ struct CycleRecord {
     std::string documentDigest;
     // The digest of the working copy's content as last decrypted or encrypted.
     std::string copyDigest;
+    // Who takes or holds the lock: this launcher's host and process, and once it is taken the
+    // time the holder record gives it. A record without them (pid 0) comes from a launcher that
+    // kept none.
+    shared::Holding holder;
 };
 
 // A digest of a file's bytes (a 64-bit FNV-1a, in hexadecimal); empty when it is missing.

@@ -7,6 +7,7 @@
 #include "File.h"
 #include "Launcher.h"
 #include "LockList.h"
+#include "Process.h"
 #include "Seals.h"
 #include "SystemFileNames.h"
 #include "SystemFiles.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace varkel::user {
 using namespace varkel::platform;
@@ -27,6 +29,12 @@ const std::string kConsult = "  Please consult with the System Administrator abo
 constexpr int kEncryptRounds = 5;
 
 std::string reason(const std::exception& e) { return e.what(); }
+
+// The working copy did not fit into the working folder.
+class WorkingFolderFull : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 std::string inWorkingFolder(const std::string& name) { return joinPath(currentFolder(), name); }
 
@@ -68,7 +76,12 @@ private:
         writeCycleRecord(record_);
         if (r_.recorded) r_.recorded(step);
     }
-    void unlockQuietly();
+    void reached(std::string_view step) const {
+        if (r_.reached) r_.reached(step);
+    }
+    void makeWorkingCopy();
+    bool releaseLock();
+    void undoOpening();
     CycleEnd failBeforeEditing(const std::exception& e);
     CycleEnd keepEncryptedAndReport(const std::string& why);
     shared::Library& library() { return keys_.library(); }
@@ -84,6 +97,7 @@ private:
     CycleRecord record_;
     FileStamp opened_;  // the working copy as the application got it
     bool locked_ = false;
+    bool lineMayBeListed_ = false;              // the taking of the lock got as far as its lock line
     std::unique_ptr<shared::SealKey> sealKey_;  // of the key in force once the lock is held
     bool sealed_ = false;                       // the seal list holds a line for the document
 };
@@ -175,12 +189,23 @@ void Cycle::useCurrentKey() {
 // The lock, the key, the seal, the working copy and the registration.
 std::optional<CycleEnd> Cycle::open() {
     host_.AddToList("Locking " + bare_);
-    if (shared::lockDocument(r_.networkPath, document_) == shared::LockResult::InUse) {
+    // Recorded before the lock is taken: wherever the launcher is killed from here on, its next
+    // start finds the lock it may have left and knows it as its own by the holder record.
+    record_.holder = {hostName(), currentProcessId(), 0};
+    note(CycleStep::Locking);
+    const shared::TakenLock taken = shared::takeLock(r_.networkPath, document_, [this](std::string_view step) {
+        lineMayBeListed_ = lineMayBeListed_ || step == "holder recorded";  // the line comes after its record
+        reached(step);
+    });
+    if (taken.result == shared::LockResult::InUse) {
+        removeCycleRecord();
         host_.AddToList("...Lock unsuccessful");
         host_.message(kInUseMessage);
         return CycleEnd::InUse;
     }
     locked_ = true;
+    record_.holder = taken.holding;
+    reached("locked");
     host_.AddToList("...Lock successful");
     // The key is read once the lock is held: a conversion to a new key cannot start while a
     // registered document is locked, so the key read now is the key the document is under.
@@ -191,19 +216,15 @@ std::optional<CycleEnd> Cycle::open() {
 
     noteDocument(record_);
     note(CycleStep::Opening);
-    if (!r_.newDocument) {
-        host_.AddToList("Decrypting " + bare_);
-        std::string SdkArg = shared::commandName(document_) + " " + shared::commandName(bare_);
-        library().binaryFileDec(SdkArg);
-        if (auto declined = checkContent()) return declined;
-    } else {
-        TextWriter copy(work_, OpenMode::Output, {.ownerOnly = true});
-        copy.printLine(" ");
-        copy.close();
+    makeWorkingCopy();
+    if (auto declined = checkContent()) return declined;
+    // Registered once it is known to open: a document listed already is not looked for again:
+    // the list may be long, and the document only leaves it by the administrator's hand, which
+    // a registration now would undo.
+    if (!listed_) {
+        shared::registerDocument(r_.networkPath, document_);
+        reached("registered");
     }
-    // A document listed already is not looked for again: the list may be long, and the
-    // document only leaves it by the administrator's hand, which a registration now would undo.
-    if (!listed_) shared::registerDocument(r_.networkPath, document_);
     record_.copyDigest = fileDigest(work_);
     opened_ = stampOf(work_);
     note(CycleStep::Editing);
@@ -220,24 +241,21 @@ std::optional<CycleEnd> Cycle::checkSeal() {
     const shared::SealVerdict verdict = shared::judgeSeal(stored.seal, sealKey_->sealOf(document_, document_));
     if (verdict == shared::SealVerdict::Intact) return std::nullopt;
     if (verdict == shared::SealVerdict::OtherKey) {
-        unlockQuietly();
+        undoOpening();
         host_.message(otherKeyMessage(document_));
         return CycleEnd::OtherKey;
     }
     if (host_.ask(changedOutsideQuestion(document_))) return std::nullopt;
-    unlockQuietly();
+    undoOpening();
     return CycleEnd::Declined;
 }
 
 // An unsealed document is looked at once decrypted: noise is not what its name promises.
 std::optional<CycleEnd> Cycle::checkContent() {
-    if (sealed_) return std::nullopt;
+    if (sealed_ || r_.newDocument) return std::nullopt;
     const auto kind = shared::fileKindMismatch(bare_, work_);
     if (!kind || host_.ask(notItsKindQuestion(document_, *kind))) return std::nullopt;
-    note(CycleStep::Unlocking);
-    wipe(library(), work_);
-    removeCycleRecord();
-    unlockQuietly();
+    undoOpening();
     return CycleEnd::Declined;
 }
 
@@ -256,6 +274,24 @@ void Cycle::seal(const shared::Seal& written) {
     } catch (const std::exception& e) {
         // Unsealed is safe: the next open checks the document by its content.
         host_.AddToList("The document could not be sealed (" + reason(e) + ")");
+    }
+}
+
+// The plaintext the application gets: the document decrypted, or a new document's one line.
+void Cycle::makeWorkingCopy() {
+    try {
+        if (!r_.newDocument) {
+            host_.AddToList("Decrypting " + bare_);
+            std::string SdkArg = shared::commandName(document_) + " " + shared::commandName(bare_);
+            library().binaryFileDec(SdkArg);
+        } else {
+            TextWriter copy(work_, OpenMode::Output, {.ownerOnly = true});
+            copy.printLine(" ");
+            copy.close();
+        }
+    } catch (const VbError& e) {
+        if (e.number() == kDiskFull) throw WorkingFolderFull(e.what());
+        throw;
     }
 }
 
@@ -312,24 +348,54 @@ CycleEnd Cycle::finish() {
     return CycleEnd::Done;
 }
 
-void Cycle::unlockQuietly() {
-    if (!locked_) return;
+// Releases the lock this cycle took, or may have taken when taking it failed part-way; true
+// when no lock of this cycle's is left.
+bool Cycle::releaseLock() {
     try {
-        shared::unlockDocument(r_.networkPath, document_);
+        if (locked_) {
+            shared::unlockDocument(r_.networkPath, document_);
+        } else if (record_.step == CycleStep::Locking && lineMayBeListed_) {
+            shared::releaseLockOf(r_.networkPath, document_, record_.holder, false);
+        }
+        return true;
     } catch (const std::exception&) {
-        // The message already asks for the administrator, who can clear the lock.
+        return false;  // the record stays, and the next start releases it
     }
+}
+
+// Nothing was edited: the copy goes, the lock is released, and the record once nothing is left
+// for the next start to finish.
+void Cycle::undoOpening() {
+    try {
+        // Recorded first: a copy that a crash leaves half wiped must never be taken for an edit.
+        if (record_.step == CycleStep::Editing) note(CycleStep::Opening);
+    } catch (const std::exception&) {
+        try {
+            removeCycleRecord();  // no record at all rather than one that trusts the copy
+        } catch (const std::exception&) {}
+    }
+    try {
+        wipe(library(), work_);
+    } catch (const std::exception&) {}
+    if (!releaseLock()) return;
+    try {
+        removeCycleRecord();
+    } catch (const std::exception&) {}
 }
 
 // Nothing was edited yet: the plaintext goes, the lock is released, the document is unchanged.
 CycleEnd Cycle::failBeforeEditing(const std::exception& e) {
-    try {
-        if (locked_) note(CycleStep::Unlocking);
-        wipe(library(), work_);
-        if (locked_) removeCycleRecord();
-    } catch (const std::exception&) {}
-    unlockQuietly();
-    host_.message("The document " + document_ + " could not be opened (" + reason(e) + ").  It has not been changed.");
+    undoOpening();
+    const std::string left = fileExists(work_) ? "  Part of it is still in " + inWorkingFolder(work_) + "." : "";
+    if (dynamic_cast<const WorkingFolderFull*>(&e) != nullptr) {
+        host_.message("The working folder " + currentFolder() + " is full, so the document " + document_ +
+                      " could not be opened (" + reason(e) + ").  It has not been changed." +
+                      (left.empty() ? "  Nothing of it was left in the working folder." : left) +
+                      "  Please make room there and try again.");
+    } else {
+        host_.message("The document " + document_ + " could not be opened (" + reason(e) +
+                      ").  It has not been changed." + left);
+    }
     return CycleEnd::Failed;
 }
 

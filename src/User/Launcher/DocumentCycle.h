@@ -24,6 +24,9 @@ struct CycleRequest {
     WaitTimes times;
     // Sees each step as soon as it is recorded (for tests that end the launcher at that moment).
     std::function<void(CycleStep)> recorded;
+    // Sees each change on the disk between the record of the locking and that of the opening:
+    // "holder recorded", "listed", "locked", "registered".
+    std::function<void(std::string_view)> reached;
 };
 
 enum class CycleEnd {

@@ -79,6 +79,34 @@ void removeIfThere(const std::string& name) {
     if (fileExists(name)) deleteFile(name);
 }
 
+// Removes the cycle's lock, never another's: a lock whose holder record names someone else was
+// taken by them (after an administrator cleared this one, or when this cycle's was refused).
+void releaseLock(const std::string& networkPath, const CycleRecord& record) {
+    if (record.holder.pid == 0) {
+        shared::unlockDocument(networkPath, record.document);  // a record that names no holder
+        return;
+    }
+    // Once locked, a lock without a holder record is this cycle's when it could not write one.
+    const bool unrecordedIsOurs = record.step != CycleStep::Locking && record.holder.began == 0;
+    shared::releaseLockOf(networkPath, record.document, record.holder, unrecordedIsOurs);
+}
+
+// A cycle killed while it took the lock: nothing else was done. Said only when a lock of its
+// own was left.
+std::optional<std::string> finishLocking(const std::string& networkPath, const CycleRecord& record) {
+    shared::Release released = shared::Release::NotListed;
+    try {
+        released = shared::releaseLockOf(networkPath, record.document, record.holder, false);
+    } catch (const std::exception& e) {
+        return "The launcher was ended while it was opening " + record.document +
+               ".  It has not been changed, but it could not be unlocked (" + e.what() +
+               "); the next start tries again.";
+    }
+    removeCycleRecord();
+    if (released != shared::Release::Released) return std::nullopt;
+    return "The launcher was ended while it was opening " + record.document + ".  It has not been changed.";
+}
+
 }  // namespace
 
 std::optional<std::string> recoverInterruptedCycle(shared::LibraryKey& keys, const std::string& networkPath) {
@@ -92,6 +120,7 @@ std::optional<std::string> recoverInterruptedCycle(shared::LibraryKey& keys, con
                ").  It has been left as it is.  Please consult with the System Administrator about this problem.";
     }
     if (!record) return std::nullopt;
+    if (record->step == CycleStep::Locking) return finishLocking(networkPath, *record);
     // The application may outlive the launcher: its copy is taken back only once it is closed.
     if (record->step != CycleStep::Opening && record->step != CycleStep::Unlocking && fileExists(record->copy)) {
         if (const auto who = stillOpenIn(record->copy)) {
@@ -113,9 +142,10 @@ std::optional<std::string> recoverInterruptedCycle(shared::LibraryKey& keys, con
     wipe(library, record->copy);
     removeIfThere(kEncryptedResult);
     removeIfThere(record->document + ".vrknew");  // a write-back that did not get to its rename
+    removeIfThere(record->copy + ".vrknew");      // nor a copy kept in the working folder
     std::string unlock;
     try {
-        shared::unlockDocument(networkPath, record->document);
+        releaseLock(networkPath, *record);
         removeCycleRecord();
     } catch (const std::exception& e) {
         unlock = std::string("  It could not be unlocked (") + e.what() + "); the next start tries again.";

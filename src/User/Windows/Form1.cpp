@@ -296,6 +296,7 @@ void Form1::Interface(int Num) {
     request.location = apps[Num]->location;
     request.times = waitTimes_;
     request.recorded = context_.recorded;
+    request.reached = context_.reached;
     if (cycleRunning_) return;
     cycleRunning_ = true;
     std::optional<InputDropper> dropper(std::in_place, this);

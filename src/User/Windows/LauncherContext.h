@@ -1,5 +1,5 @@
 // Everything the launcher's windows work with, made once in main and handed to them: the cipher
-// library and the dialogs, and (for tests) what sees each step a cycle records.
+// library and the dialogs, and (for tests) what sees each step a cycle records or reaches.
 #pragma once
 
 #include "CycleRecord.h"
@@ -7,6 +7,7 @@
 #include "Library.h"
 
 #include <functional>
+#include <string_view>
 
 namespace varkel::user {
 
@@ -14,6 +15,7 @@ struct LauncherContext {
     shared::Library& library;
     shared::Dialogs& dialogs;
     std::function<void(CycleStep)> recorded = {};
+    std::function<void(std::string_view)> reached = {};
 };
 
 }  // namespace varkel::user

@@ -9,8 +9,11 @@
 #include "Seals.h"
 #include "Spawn.h"
 
+#include <QLineEdit>
+
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace varkel::user::test {
 namespace {
@@ -207,6 +210,145 @@ TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, KillPoints, ::testing::ValuesIn(kKillPoints),
+                         [](const auto& info) { return info.param.name; });
+
+// Where a launcher is killed between taking the lock and recording that it holds it: at each
+// change it makes on the disk there, or from outside the moment the lock is listed (a large
+// document takes long to be noted in the record).
+struct LockKill {
+    std::string name;
+    std::string at;             // the driver's --kill-at; empty: from outside
+    bool newDocument = false;   // a new document is registered in that span, an existing one not
+    bool lockWasListed = true;  // the lock line was written before the kill
+};
+
+const LockKill kLockKills[] = {
+    {"AfterTheRecordOfTheLocking", "locking", false, false},
+    {"AfterTheHolderRecord", "holder recorded", false, false},
+    {"AfterTheLockLine", "listed", false, true},
+    {"AfterTheListGuard", "locked", false, true},
+    {"AfterTheRegistration", "registered", true, true},
+    {"FromOutsideOnceListed", "", false, true},
+};
+
+void PrintTo(const LockKill& kill, std::ostream* out) { *out << kill.name; }
+
+class LockKills : public Crash, public ::testing::WithParamInterface<LockKill> {};
+
+TEST_P(LockKills, TheNextStartReleasesItsOwnLockAndTheDocumentOpens) {
+    const LockKill& kill = GetParam();
+    const fs::path document = share_ / "Docs" / "report.txt";
+    const std::string original = kill.newDocument ? "" : kMark + std::string(kill.at.empty() ? 64u << 20 : 0, 'p');
+    if (!kill.newDocument) encrypt(document, original);
+    std::vector<std::string> options;
+    if (kill.newDocument) options.push_back("--new");
+    if (!kill.at.empty()) options.insert(options.end(), {"--kill-at", kill.at});
+    const pid_t launcher = startDriver("N:\\Docs\\report.txt", options);
+    if (kill.at.empty()) {
+        ASSERT_TRUE(waitFor([&] { return sizeOr0(share_ / "Locked.dat") > 0; }, milliseconds(0)));
+        ::kill(launcher, SIGKILL);
+    }
+    ASSERT_EQ(waitForExit(launcher), -SIGKILL) << driverErrors();
+    ASSERT_TRUE(fs::exists(work() / kCycleRecordFile));
+    if (kill.lockWasListed) {
+        ASSERT_EQ(readBytes(share_ / "Locked.dat"), "N:\\Docs\\report.txt\r\n");
+    }
+    if (kill.at.empty()) {
+        EXPECT_FALSE(fs::exists(work() / "report.txt")) << "the kill came after the decryption began";
+    }
+
+    auto form = start();
+    if (kill.lockWasListed) {
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_NE(dialogs_.messages[0].find("N:\\Docs\\report.txt"), std::string::npos) << dialogs_.messages[0];
+        EXPECT_NE(dialogs_.messages[0].find("It has not been changed."), std::string::npos) << dialogs_.messages[0];
+    } else {
+        EXPECT_EQ(dialogs_.messages, std::vector<std::string>{});  // nothing of its own was left
+    }
+    EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
+    EXPECT_EQ(shared::readHolders("N:\\").size(), 0u);
+    EXPECT_FALSE(fs::exists(share_ / "Locked.lck"));
+    for (const std::string& name : leftInWorkingFolder())
+        EXPECT_TRUE(name.size() > 2 && name[0] == 'k' && name[1] >= '1' && name[1] <= '6') << name;
+
+    // The document opens as if nothing had happened.
+    dialogs_.messages.clear();
+    if (kill.newDocument) {
+        form->setDirPath("N:\\Docs");
+        child<QLineEdit>(*form, "Text1")->setText("report.txt");
+    } else {
+        child<QLabel>(*form, "Label1")->setText("N:\\Docs\\report.txt");
+    }
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(dialogs_.messages, std::vector<std::string>{});
+    EXPECT_EQ(decrypt(document), (kill.newDocument ? " \r\n" : original) + " edited");
+    EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
+    form->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LockKills, ::testing::ValuesIn(kLockKills),
+                         [](const auto& info) { return info.param.name; });
+
+// Another launcher's lock, found where the killed launcher's record says it was taking or held
+// its own: it stays, whoever holds it and however the lists came to be so.
+enum class OtherHolder { AliveOnThisHost, OnAnotherHost, UnknownAddedByHand };
+struct StrangersLock {
+    std::string name;
+    std::string killedAt;  // the step recorded when the launcher was killed
+    OtherHolder holder;
+};
+
+const StrangersLock kStrangersLocks[] = {
+    {"WhileLockingAliveOnThisHost", "locking", OtherHolder::AliveOnThisHost},
+    {"WhileLockingOnAnotherHostWithTheSameProcessId", "locking", OtherHolder::OnAnotherHost},
+    {"WhileLockingAddedByHand", "locking", OtherHolder::UnknownAddedByHand},
+    {"OnceOpeningAliveOnThisHost", "opening", OtherHolder::AliveOnThisHost},
+    {"OnceOpeningOnAnotherHostWithTheSameProcessId", "opening", OtherHolder::OnAnotherHost},
+    {"OnceOpeningAddedByHand", "opening", OtherHolder::UnknownAddedByHand},
+};
+
+void PrintTo(const StrangersLock& lock, std::ostream* out) { *out << lock.name; }
+
+class StrangersLocks : public Crash, public ::testing::WithParamInterface<StrangersLock> {};
+
+TEST_P(StrangersLocks, AreNeverReleasedByTheRecoveryOfAKilledLauncher) {
+    const StrangersLock& lock = GetParam();
+    const fs::path document = share_ / "Docs" / "report.txt";
+    encrypt(document, kMark);
+    const pid_t launcher = startDriver("N:\\Docs\\report.txt", {"--kill-at", lock.killedAt});
+    ASSERT_EQ(waitForExit(launcher), -SIGKILL) << driverErrors();
+    ASSERT_TRUE(fs::exists(work() / kCycleRecordFile));
+    // Meanwhile the administrator cleared the lists, and another took the document.
+    const std::string line = "N:\\Docs\\report.txt\r\n";
+    writeBytes(share_ / "Locked.dat", line);
+    fs::remove(share_ / "Holders.dat");
+    const std::string holder =
+        lock.holder == OtherHolder::AliveOnThisHost
+            ? platform::hostName() + "," + std::to_string(::getpid())
+            : "pc-elsewhere," + std::to_string(launcher);  // the dead launcher's id, on another host
+    if (lock.holder != OtherHolder::UnknownAddedByHand)
+        writeBytes(share_ / "Holders.dat", "\"N:\\Docs\\report.txt\",ann," + holder + ",1765370000,1765370000\r\n");
+    const std::string holders = fs::exists(share_ / "Holders.dat") ? readBytes(share_ / "Holders.dat") : "";
+
+    auto form = start();
+    EXPECT_EQ(readBytes(share_ / "Locked.dat"), line);
+    EXPECT_EQ(fs::exists(share_ / "Holders.dat") ? readBytes(share_ / "Holders.dat") : "", holders);
+    EXPECT_FALSE(fs::exists(work() / kCycleRecordFile));
+    EXPECT_TRUE(plaintextInWorkingFolder().empty());
+    if (lock.killedAt == "locking") {
+        EXPECT_EQ(dialogs_.messages, std::vector<std::string>{});
+    }
+
+    dialogs_.messages.clear();
+    child<QLabel>(*form, "Label1")->setText("N:\\Docs\\report.txt");
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(dialogs_.messages, std::vector<std::string>{kInUseMessage});
+    EXPECT_EQ(readBytes(share_ / "Locked.dat"), line);
+    EXPECT_EQ(decrypt(document), kMark);
+    form->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, StrangersLocks, ::testing::ValuesIn(kStrangersLocks),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Crash, EditsToADocumentThatChangedMeanwhileAreKeptEncryptedBesideIt) {
