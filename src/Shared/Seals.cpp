@@ -214,14 +214,21 @@ void updateSealsGuarded(const std::string& networkPath, const std::vector<Seal>&
         return;
     }
     const std::string scratch = file + kScratchSuffix;
-    writeLines(scratch, lines);
-    // Whatever took the list's name (a folder, a FIFO, a link) makes way for the list; a
-    // folder that holds something stays, and the change fails naming it.
-    if (fileKind(file) == FileKind::Other) {
+    try {
+        writeLines(scratch, lines);
+        // Whatever took the list's name (a folder, a FIFO, a link) makes way for the list; a
+        // folder that holds something stays, and the change fails naming it.
+        if (fileKind(file) == FileKind::Other) {
+            std::error_code error;
+            std::filesystem::remove(hostPath(file), error);
+        }
+        replaceFile(scratch, file);
+    } catch (const VbError&) {
+        // A full share leaves no part-written list behind; the list stays as it was.
         std::error_code error;
-        std::filesystem::remove(hostPath(file), error);
+        std::filesystem::remove(hostPath(scratch), error);
+        throw;
     }
-    replaceFile(scratch, file);
 }
 
 }  // namespace varkel::shared

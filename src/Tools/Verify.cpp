@@ -28,10 +28,14 @@ const char* const kVerifyHelp =
 
 const char* stateOf(shared::SealVerdict verdict) {
     switch (verdict) {
-        case shared::SealVerdict::Intact: return "intact";
-        case shared::SealVerdict::Changed: return "changed";
-        case shared::SealVerdict::OtherKey: return "other-key";
-        case shared::SealVerdict::Unsealed: return "unsealed";
+        case shared::SealVerdict::Intact:
+            return "intact";
+        case shared::SealVerdict::Changed:
+            return "changed";
+        case shared::SealVerdict::OtherKey:
+            return "other-key";
+        case shared::SealVerdict::Unsealed:
+            return "unsealed";
     }
     return "unsealed";
 }

@@ -3,7 +3,10 @@
 #include "Seals.h"
 #include "SystemFileNames.h"
 #include "TestSupport.h"
+#include "VbError.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace varkel::shared {
@@ -145,6 +148,24 @@ TEST_F(Seals, AChangeReplacesDropsAndKeepsTheRest) {
     EXPECT_FALSE(fs::exists(work() / (std::string(kSealsFile) + kScratchSuffix)));
     updateSeals(net, {}, {"N:\\a.txt", "N:\\c.txt"});
     EXPECT_FALSE(fs::exists(list()));
+}
+
+// A list that cannot be written whole (a full share; here a file size limit) stays as it was,
+// and no part-written copy is left beside it.
+TEST_F(Seals, AChangeThatCannotBeWrittenLeavesTheListAsItWas) {
+    updateSeals(net, {seal("N:\\a.txt")});
+    const std::string before = readBytes(list());
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = previous;
+    lowered.rlim_cur = before.size() + 10;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+    EXPECT_THROW(updateSeals(net, {seal("N:\\b.txt")}), platform::VbError);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(readBytes(list()), before);
+    EXPECT_FALSE(fs::exists(work() / (std::string(kSealsFile) + kScratchSuffix)));
 }
 
 TEST(ContentKind, DecryptedBytesAreCheckedAgainstWhatTheNamePromises) {
