@@ -10,6 +10,7 @@
 #include "Progress.h"
 #include "Prompts.h"
 #include "SystemTransfer.h"
+#include "Verification.h"
 
 #include <cstddef>
 #include <functional>
@@ -76,6 +77,7 @@ inline constexpr const char* kConvertCommand = "Convert Encrypted Files to New K
 inline constexpr const char* kTransferCommand = "Transfer Files";
 inline constexpr const char* kRestoreCommand = "Restore Files";
 inline constexpr const char* kFinishCommand = "the finishing of an interrupted command";
+inline constexpr const char* kVerifyCommand = "Verify Files";
 
 // "Encrypt New Folder..." with the picked folder (empty: cancelled).
 void encryptNewFolderCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
@@ -85,6 +87,18 @@ void encryptNewFolderCommand(const NetworkFolder& network, Library& library, Pro
 // "Allow C: Drive Filenames". True when a conversion finished (the window then closes).
 bool convertCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
                     const std::optional<std::string>& newKey, bool allowDriveC, const Progress& progress = {});
+
+// "Verify Files": every registered document checked against its seal, and the key of the key
+// list each one found under another key is under; `keepGoing(done, total)` false cancels.
+VerificationReport verifyFilesCommand(const NetworkFolder& network, Library& library,
+                                      const std::function<bool(size_t, size_t)>& keepGoing = {});
+// From the report: the documents found under older keys of the key list converted to the key in
+// force (after a question; journaled and sealed as a conversion), and the unsealed documents that
+// decrypt into what their names promise sealed. True when anything changed.
+bool convertFoundCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
+                         const VerificationReport& report, const Progress& progress = {});
+bool sealFoundCommand(const NetworkFolder& network, Library& library, Prompts& prompts,
+                      const VerificationReport& report);
 
 // "Transfer Files" and "Restore Files" with the picked folder: what to do next.
 TransferOutcome::Next transferCommand(const NetworkFolder& network, Prompts& prompts, const std::string& picked);

@@ -494,6 +494,34 @@ ConversionStart beginConversion(Library& library, const std::string& networkPath
     return start;
 }
 
+ConversionStart beginConversionOf(Library& library, const std::string& networkPath, const std::string& oldKey,
+                                  const std::string& newKey, const std::vector<std::string>& documents) {
+    ConversionStart start;
+    if ((start.refusal = conversionCannotStart(networkPath, oldKey, newKey))) return start;
+    if (!(start.locked = shared::lockDocuments(networkPath, documents)).empty()) return start;
+    JournalState state;
+    ConversionJournal& journal = state.journal;
+    journal.networkPath = networkPath;
+    journal.oldKey = oldKey;
+    journal.newKey = newKey;
+    journal.documents = documents;
+    journal.converted.assign(documents.size(), false);
+    if (const auto holding = shared::holdingOf(networkPath, documents.front())) state.holding = *holding;
+    try {
+        writeJournal(library, state);
+        // The key in force is the new key already, and no entry leaves the list: both are done.
+        kJournal.mark(kKeyWrittenTag, 0, "key.dat");
+        kJournal.mark(kListWrittenTag, 0, "Files.dat");
+    } catch (...) {
+        kJournal.remove();
+        kJournal.wipeRemains(library);
+        shared::unlockDocumentsHeldBy(networkPath, documents, state.holding);
+        throw;
+    }
+    start.journal = std::move(journal);
+    return start;
+}
+
 ConversionResult runConversion(Library& library, ConversionJournal given, const ConversionHooks& hooks,
                                const PipelineOptions& pipeline) {
     // The journal on disk is the one to follow: it knows what the last run did.

@@ -91,6 +91,12 @@ struct ConversionStart {
 ConversionStart beginConversion(shared::Library& library, const std::string& networkPath, const std::string& oldKey,
                                 const std::string& newKey, bool allowDriveC);
 
+// The same for `documents` found under `oldKey`, an older key of the key list, to `newKey`, the
+// key in force, which stays as it is: locked in one change of the lock list (those in use
+// named in `locked`, and nothing changed), the current-files list left as it is.
+ConversionStart beginConversionOf(shared::Library& library, const std::string& networkPath, const std::string& oldKey,
+                                  const std::string& newKey, const std::vector<std::string>& documents);
+
 // Converts the documents the journal has not marked converted, unlocking each once it is done,
 // and takes the dropped entries out of the current-files list. With every document converted the
 // journal goes; a document that could not be converted stays locked under the old key, and the
