@@ -9,6 +9,7 @@
 #include "HelpWindow.h"
 #include "ListEntries.h"
 #include "SystemFileNames.h"
+#include "VerifyWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,6 +74,7 @@ void MainWindow::working(bool on) {
 
 void MainWindow::setWorkEnabled(bool enabled) {
     for (QWidget* w : work_) w->setEnabled(enabled);
+    flever_->setEnabled(enabled);
 }
 
 void MainWindow::Form_Load() {
@@ -245,6 +247,24 @@ void MainWindow::shutDownLibrary() {
     if (shutDown_) return;
     shutDown_ = true;
     guarded([&] { shutDownCommand(context_.library); });
+}
+
+void MainWindow::flever_Click() {
+    bool changed = false;
+    working_ = true;  // closing waits until a repair has ended
+    timer2_->stop();
+    {
+        VerifyWindow window(context_, this);
+        window.exec();
+        changed = window.Changed;
+    }
+    timer2_->start();
+    working_ = false;
+    if (changed) {
+        guarded([&] { showFiles(currentFiles(network())); });
+        Timer1_Timer();
+    }
+    if (closeRequested_) close();
 }
 
 void MainWindow::fleext_Click() {

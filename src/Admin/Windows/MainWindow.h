@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,7 @@ public:
     void Command13_Click();  // Lock All
     void Command14_Click();  // Unlock All
     void fleext_Click();     // File, Exit
+    void flever_Click();     // File, Verify Files...
     void hlpabt_Click();     // Help, About
     void showHelp(const char* HelpFile);
 
@@ -87,6 +89,7 @@ private:
     std::optional<ListWatch> filesWatch_;
     QTimer* timer2_ = nullptr;
     std::vector<QWidget*> work_;  // the controls that need a network path
+    QAction* flever_ = nullptr;   // so does File, Verify Files...
     bool shutDown_ = false;
     bool working_ = false;  // a command is running; closing waits for its end
     bool closeRequested_ = false;

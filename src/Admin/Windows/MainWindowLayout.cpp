@@ -193,6 +193,9 @@ void MainWindow::buildMenus() {
     };
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("fle");
+    flever_ = action(file, "flever", "&Verify Files...");
+    connect(flever_, &QAction::triggered, this, &MainWindow::flever_Click);
+    file->addSeparator();
     connect(action(file, "fleext", "E&xit"), &QAction::triggered, this, &MainWindow::fleext_Click);
 
     QMenu* help = menuBar()->addMenu("&Help");
