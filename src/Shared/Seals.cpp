@@ -101,6 +101,17 @@ SealKey::SealKey(std::string_view organisationKey) {
 SealKey::~SealKey() { sodium_memzero(digestKey_.data(), digestKey_.size()); }
 
 Seal SealKey::sealOf(const std::string& document, const std::string& winPath) const {
+    return sealReading(document, winPath, nullptr);
+}
+
+Seal SealKey::sealWhileCopying(const std::string& document, const std::string& from, const std::string& to) const {
+    File copy(to, OpenMode::Output);
+    Seal seal = sealReading(document, from, &copy);
+    copy.close();
+    return seal;
+}
+
+Seal SealKey::sealReading(const std::string& document, const std::string& winPath, File* copy) const {
     File file(winPath, OpenMode::Input);
     file.forgetCachedContent();  // another machine may have written it a moment ago
     crypto_generichash_state state;
@@ -108,8 +119,10 @@ Seal SealKey::sealOf(const std::string& document, const std::string& winPath) co
     std::string buffer(size_t(1) << 20, '\0');
     uint64_t length = 0;
     // Read to the end rather than to the length a network client may have cached.
-    for (size_t n; (n = file.readAt(length, buffer.data(), buffer.size())) > 0; length += n)
+    for (size_t n; (n = file.readAt(length, buffer.data(), buffer.size())) > 0; length += n) {
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), n);
+        if (copy != nullptr) copy->append(std::string_view(buffer.data(), n));
+    }
     std::array<unsigned char, kDigestBytes> digest{};
     crypto_generichash_final(&state, digest.data(), digest.size());
     return {document, id_, length, hex(digest)};

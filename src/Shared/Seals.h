@@ -21,6 +21,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace varkel::platform {
+class File;
+}
+
 namespace varkel::shared {
 
 struct Seal {
@@ -47,10 +51,15 @@ public:
     const std::string& id() const { return id_; }
     // The seal of the encrypted file `winPath` as it is now, under the name `document`.
     Seal sealOf(const std::string& document, const std::string& winPath) const;
+    // Copies the encrypted file `from` into `to` and gives the seal of the bytes copied, read once.
+    Seal sealWhileCopying(const std::string& document, const std::string& from, const std::string& to) const;
     // The seal of encrypted bytes held in memory.
     Seal sealOfBytes(const std::string& document, std::string_view bytes) const;
 
 private:
+    // The seal of the file's bytes, each also appended to `copy` when there is one.
+    Seal sealReading(const std::string& document, const std::string& winPath, platform::File* copy) const;
+
     std::array<unsigned char, 32> digestKey_{};
     std::string id_;
 };

@@ -36,6 +36,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Runs `work`, which writes into the working folder; a full disk there is said as such.
+template <typename Work>
+auto inWorkingFolderRoom(Work&& work) {
+    try {
+        return work();
+    } catch (const VbError& e) {
+        if (e.number() == kDiskFull) throw WorkingFolderFull(e.what());
+        throw;
+    }
+}
+
 std::string inWorkingFolder(const std::string& name) { return joinPath(currentFolder(), name); }
 
 // Whether a name in the working folder is taken by anything, a symbolic link included.
@@ -66,7 +77,10 @@ private:
     std::optional<CycleEnd> notADocument();
     std::optional<CycleEnd> open();
     void useCurrentKey();
-    std::optional<CycleEnd> checkSeal();
+    shared::Seal fetchDocument();
+    void decryptFetched();
+    void makeNewCopy();
+    std::optional<CycleEnd> checkSeal(const shared::Seal& fetched);
     std::optional<CycleEnd> checkContent();
     void dropSeal();
     void seal(const shared::Seal& written);
@@ -79,7 +93,6 @@ private:
     void reached(std::string_view step) const {
         if (r_.reached) r_.reached(step);
     }
-    void makeWorkingCopy();
     bool releaseLock();
     void undoOpening();
     CycleEnd failBeforeEditing(const std::exception& e);
@@ -211,13 +224,20 @@ std::optional<CycleEnd> Cycle::open() {
     // registered document is locked, so the key read now is the key the document is under.
     useCurrentKey();
     sealKey_ = std::make_unique<shared::SealKey>(keys_.key());
-    if (!r_.newDocument)
-        if (auto refused = checkSeal()) return refused;
 
-    noteDocument(record_);
+    // Recorded first: whatever reaches the working folder from here on is gone after a crash.
     note(CycleStep::Opening);
-    makeWorkingCopy();
-    if (auto declined = checkContent()) return declined;
+    if (r_.newDocument) {
+        noteDocument(record_);
+        makeNewCopy();
+    } else {
+        host_.AddToList("Decrypting " + bare_);
+        // Read from the share once: the bytes checked against the seal are the bytes decrypted.
+        const shared::Seal fetched = inWorkingFolderRoom([&] { return fetchDocument(); });
+        if (auto refused = checkSeal(fetched)) return refused;
+        inWorkingFolderRoom([&] { decryptFetched(); });
+        if (auto declined = checkContent()) return declined;
+    }
     // Registered once it is known to open: a document listed already is not looked for again:
     // the list may be long, and the document only leaves it by the administrator's hand, which
     // a registration now would undo.
@@ -231,14 +251,30 @@ std::optional<CycleEnd> Cycle::open() {
     return std::nullopt;
 }
 
+// The document's encrypted bytes copied into the working folder, as the record's document, and
+// their seal.
+shared::Seal Cycle::fetchDocument() {
+    const shared::Seal fetched = sealKey_->sealWhileCopying(document_, document_, kEncryptedResult);
+    record_.documentSize = static_cast<int64_t>(fetched.length);
+    record_.documentDigest = fileDigest(kEncryptedResult);
+    return fetched;
+}
+
+// The fetched copy decrypted into the working copy, and removed.
+void Cycle::decryptFetched() {
+    std::string SdkArg = std::string(kEncryptedResult) + " " + shared::commandName(bare_);
+    library().binaryFileDec(SdkArg);
+    deleteFile(kEncryptedResult);
+}
+
 // Before anything is decrypted: a document under another key is refused, one whose bytes are
 // not those sealed is opened only when the user says so.
-std::optional<CycleEnd> Cycle::checkSeal() {
+std::optional<CycleEnd> Cycle::checkSeal(const shared::Seal& fetched) {
     const shared::SealRead stored = shared::sealOfDocument(r_.networkPath, document_);
     if (!stored.problem.empty()) host_.AddToList("The seals could not all be read: " + stored.problem);
     sealed_ = stored.seal.has_value();
     if (!sealed_) return std::nullopt;
-    const shared::SealVerdict verdict = shared::judgeSeal(stored.seal, sealKey_->sealOf(document_, document_));
+    const shared::SealVerdict verdict = shared::judgeSeal(stored.seal, fetched);
     if (verdict == shared::SealVerdict::Intact) return std::nullopt;
     if (verdict == shared::SealVerdict::OtherKey) {
         undoOpening();
@@ -277,22 +313,13 @@ void Cycle::seal(const shared::Seal& written) {
     }
 }
 
-// The plaintext the application gets: the document decrypted, or a new document's one line.
-void Cycle::makeWorkingCopy() {
-    try {
-        if (!r_.newDocument) {
-            host_.AddToList("Decrypting " + bare_);
-            std::string SdkArg = shared::commandName(document_) + " " + shared::commandName(bare_);
-            library().binaryFileDec(SdkArg);
-        } else {
-            TextWriter copy(work_, OpenMode::Output, {.ownerOnly = true});
-            copy.printLine(" ");
-            copy.close();
-        }
-    } catch (const VbError& e) {
-        if (e.number() == kDiskFull) throw WorkingFolderFull(e.what());
-        throw;
-    }
+// A new document's working copy: one line.
+void Cycle::makeNewCopy() {
+    inWorkingFolderRoom([&] {
+        TextWriter copy(work_, OpenMode::Output, {.ownerOnly = true});
+        copy.printLine(" ");
+        copy.close();
+    });
 }
 
 // Encrypts the copy and writes it back; a save that lands meanwhile is encrypted again.
@@ -376,6 +403,7 @@ void Cycle::undoOpening() {
     }
     try {
         wipe(library(), work_);
+        if (fileExists(kEncryptedResult)) deleteFile(kEncryptedResult);  // the document as fetched
     } catch (const std::exception&) {}
     if (!releaseLock()) return;
     try {

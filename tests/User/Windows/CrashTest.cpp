@@ -93,7 +93,7 @@ protected:
 
 // Where the launcher is killed: at a recorded step (the driver kills itself the moment the
 // step is recorded), or from outside while a file is part written or the application runs.
-enum class Outside { No, DuringDecryption, WhileTheApplicationRuns, DuringEncryption };
+enum class Outside { No, DuringTheFetch, DuringDecryption, WhileTheApplicationRuns, DuringEncryption };
 // What else the crash left half done, beyond where the launcher was killed.
 enum class HalfDone {
     Nothing,
@@ -112,6 +112,7 @@ struct KillPoint {
 
 const KillPoint kKillPoints[] = {
     {"BeforeDecrypting", "opening", Outside::No, false, false, false, HalfDone::Nothing},
+    {"DuringTheFetch", "", Outside::DuringTheFetch, true, false, false, HalfDone::Nothing},
     {"DuringDecryption", "", Outside::DuringDecryption, true, false, false, HalfDone::Nothing},
     {"WhileTheApplicationRuns", "", Outside::WhileTheApplicationRuns, false, true, false, HalfDone::Nothing},
     {"BeforeEncrypting", "encrypting", Outside::No, false, true, false, HalfDone::Nothing},
@@ -147,13 +148,17 @@ TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
     switch (kill.outside) {
         case Outside::No:
             break;
+        case Outside::DuringTheFetch:  // the document's bytes copied into the working folder
+            ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "vrktemp.bin") > 0; }, milliseconds(0)));
+            break;
         case Outside::DuringDecryption:
             ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "report.txt") > 0; }, milliseconds(0)));
             break;
         case Outside::WhileTheApplicationRuns:
             ASSERT_TRUE(waitFor([&] { return fs::exists(root() / "saved"); }));
             break;
-        case Outside::DuringEncryption:
+        case Outside::DuringEncryption:  // after the edit: before it, vrktemp.bin holds the document as fetched
+            ASSERT_TRUE(waitFor([&] { return fs::exists(root() / "saved"); }, milliseconds(0)));
             ASSERT_TRUE(waitFor([&] { return sizeOr0(work() / "vrktemp.bin") > 0; }, milliseconds(0)));
             break;
     }
@@ -162,6 +167,10 @@ TEST_P(KillPoints, TheNextStartRecoversEveryEditOnceAndLeavesNothingBehind) {
     // The kill did land half way.
     if (kill.outside == Outside::DuringDecryption) {
         EXPECT_LT(sizeOr0(work() / "report.txt"), original.size());
+    }
+    if (kill.outside == Outside::DuringTheFetch) {
+        EXPECT_LT(sizeOr0(work() / "vrktemp.bin"), original.size());
+        EXPECT_FALSE(fs::exists(work() / "report.txt"));
     }
     if (kill.outside == Outside::DuringEncryption) {
         EXPECT_LT(sizeOr0(work() / "vrktemp.bin"), original.size() + 7);
