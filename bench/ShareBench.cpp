@@ -9,10 +9,12 @@
 #include "BenchSupport.h"
 #include "Conversion.h"
 #include "Dialogs.h"
+#include "File.h"
 #include "FolderEncryption.h"
 #include "Form1.h"
 #include "Library.h"
 #include "LockList.h"
+#include "Seals.h"
 #include "SystemFiles.h"
 #include "VarkelSDK.h"
 #include "WinPath.h"
@@ -102,12 +104,14 @@ struct CipherAlone {
     double encryption = 0;
     double conversion = 0;
 };
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 CipherAlone cipherAlone(const fs::path& folder) {
     std::vector<std::string> contents;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    for (const auto& entry : fs::directory_iterator(folder)) contents.push_back(readFile(entry.path()));
     varkel::SdkObject sdk;
     CipherAlone t;
     std::string key = kKey;
@@ -124,11 +128,60 @@ CipherAlone cipherAlone(const fs::path& folder) {
     return t;
 }
 
+// The seals' own part of a command: a digest of each document's bytes, and the seal list written
+// on the share in batches, as the folder encryption (100 at a time) and the conversion (all at
+// its end) write them (into a folder of its own on the share, where the list starts empty).
+double sealsAlone(const fs::path& folder, size_t batchSize) {
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents.emplace_back("N:\\New\\" + entry.path().filename().string(), readFile(entry.path()));
+    fs::remove_all(fs::path(variable("SERVER")) / "SealBench");
+    fs::create_directories(fs::path(variable("SERVER")) / "SealBench");
+    const varkel::shared::SealKey key(kKey);
+    return seconds([&] {
+        std::vector<varkel::shared::Seal> batch;
+        for (const auto& [name, bytes] : contents) {
+            batch.push_back(key.sealOfBytes(name, bytes));
+            if (batch.size() < batchSize) continue;
+            varkel::shared::updateSeals("N:\\SealBench\\", batch);
+            batch.clear();
+        }
+        varkel::shared::updateSeals("N:\\SealBench\\", batch);
+    });
+}
+
+// The launcher's check of a sealed document before it decrypts it: the document fetched into
+// the working folder with its digest and its seal looked up, beside the same fetch as a plain
+// copy, which decrypting from the share costs anyway (medians of 5, in milliseconds).
+struct SealCheck {
+    double checked = 0;
+    double plain = 0;
+};
+SealCheck sealCheck(const std::string& document, const fs::path& local) {
+    const varkel::shared::SealKey key(kNewKey);
+    const std::string to = varkel::platform::windowsPath(local / "fetched.bin");
+    std::vector<double> checked, plain;
+    for (int i = 0; i < 5; ++i) {
+        checked.push_back(1000 * seconds([&] {
+                              const auto stored = varkel::shared::sealOfDocument("N:\\", document);
+                              if (!stored.seal) throw std::runtime_error("the launcher sealed no " + document);
+                              (void)varkel::shared::judgeSeal(stored.seal,
+                                                              key.sealWhileCopying(document, document, to));
+                          }));
+        plain.push_back(1000 * seconds([&] { varkel::platform::copyFile(document, to); }));
+        fs::remove(local / "fetched.bin");
+    }
+    std::sort(checked.begin(), checked.end());
+    std::sort(plain.begin(), plain.end());
+    return {checked[2], plain[2]};
+}
+
 // From the button to the application's start: the application notes the wall clock.
 double launcherStart(varkel::user::LauncherContext& context, const fs::path& local, size_t mib) {
     const fs::path server = variable("SERVER");
     fs::create_directories(server / "Docs");
     writeFile(server / "Docs" / "big.bin", randomBytes(mib << 20, 7));
+    varkel::shared::updateSeals("N:\\", {}, {"N:\\Docs\\big.bin"});  // made anew, as no launcher would
     {
         std::string arg = varkel::platform::windowsPath(server / "Docs" / "big.bin");
         varkel::SdkObject sdk;
@@ -251,6 +304,8 @@ int main(int argc, char* argv[]) try {
     if (converted.converted != documents) throw std::runtime_error("not every document was converted");
     const double conversionInLibrary = library.take();
     const CipherAlone cipher = cipherAlone(local / "src");
+    const double sealsOfEncryption = sealsAlone(local / "src", 100);
+    const double sealsOfConversion = sealsAlone(local / "src", documents);
 
     // Registered, as the console would have it: the launcher asks before opening anything else.
     std::ofstream(server / "Files.dat", std::ios::binary | std::ios::app) << "N:\\Docs\\big.bin\r\n";
@@ -259,6 +314,7 @@ int main(int argc, char* argv[]) try {
     varkel::user::LauncherContext launcher{plainLibrary, dialogs};
     for (int i = 0; i < 3; ++i) starts.push_back(launcherStart(launcher, local, launcherMib));
     std::sort(starts.begin(), starts.end());
+    const SealCheck check = sealCheck("N:\\Docs\\big.bin", local);
 
     // The list calls on the share (as machine A, N: its mount) and on a local folder.
     const ListCalls onTheShare = listCalls("N:\\", 20);
@@ -288,6 +344,14 @@ int main(int argc, char* argv[]) try {
         percent(encryptionInLibrary, encryption) + " (files in the working folder, secure deletion)");
     row("the conversion's time inside the library", conversionInLibrary,
         percent(conversionInLibrary, conversion) + " (also two key set-ups a document)");
+    row("the seals of the folder encryption alone (batches of 100)", sealsOfEncryption,
+        percent(sealsOfEncryption, encryption) + " of the folder encryption (target <= 5 %)");
+    row("the seals of the conversion alone (one batch)", sealsOfConversion,
+        percent(sealsOfConversion, conversion) + " of the conversion (target <= 5 %)");
+    row("launcher: a sealed " + std::to_string(launcherMib) + " MiB document fetched and checked (median of 5)",
+        check.checked / 1000,
+        "the same fetch as a plain copy " + std::to_string(check.plain).substr(0, 5) + " ms: the check's own cost " +
+            std::to_string(check.checked - check.plain).substr(0, 5) + " ms (target <= 20 ms)");
     row("launcher: button to application started, " + std::to_string(launcherMib) + " MiB (median of 3)", starts[1],
         "runs " + std::to_string(starts[0]).substr(0, 5) + " .. " + std::to_string(starts[2]).substr(0, 5) + " s");
     std::printf("\n| %-62s | %11s | %s\n| --- | ---: | ---: |\n", "List call (one launcher's, alone; 20 rounds)",

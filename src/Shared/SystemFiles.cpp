@@ -68,8 +68,11 @@ std::vector<std::string> readLines(const std::string& path) {
 }
 
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
+    // One write: on a network share each write may cost a round trip to the server.
+    std::string text;
+    for (const auto& line : lines) text.append(line).append("\r\n");
     TextWriter out(path, OpenMode::Output);
-    for (const auto& line : lines) out.printLine(line);
+    out.print(text);
     out.close();
 }
 
