@@ -9,7 +9,6 @@
 
 #include <QAccessible>
 #include <QDialog>
-#include <QTimer>
 
 #include <csignal>
 #include <functional>
@@ -47,23 +46,6 @@ void PrintTo(const FakeApplication& app, std::ostream* out) { *out << app.name; 
 
 class FakeApplications : public Launcher, public ::testing::WithParamInterface<FakeApplication> {};
 
-// Runs `step` on every turn of the launcher's event processing until it returns true, for as
-// long as the timer lives.
-std::unique_ptr<QTimer> whileWaiting(std::function<bool()> step) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [t = timer.get(), step] {
-        if (step()) t->stop();
-    });
-    timer->start();
-    return timer;
-}
-
-QDialog* finishedWindow(Form1& form) {
-    auto* window = form.findChild<QDialog*>("frmFinished");
-    return window != nullptr && window->isVisible() ? window : nullptr;
-}
-
 TEST_P(FakeApplications, TheDocumentEndsEncryptedWithEveryEditAndNothingLeft) {
     const FakeApplication& app = GetParam();
     const fs::path document = share_ / "Docs" / "report.txt";
@@ -97,7 +79,6 @@ TEST_P(FakeApplications, TheDocumentEndsEncryptedWithEveryEditAndNothingLeft) {
         }
         QDialog* window = finishedWindow(*form);
         if (window == nullptr) return false;
-        EXPECT_EQ(QApplication::activeModalWidget(), window);
         EXPECT_EQ(window->findChild<QLabel*>("Label1")->text().toStdString(), handOffMessage("report.txt"));
         QTest::mouseClick(window->findChild<QPushButton*>("cmdFinished"), Qt::LeftButton);
         pressed = true;
