@@ -126,6 +126,12 @@ CycleEnd Cycle::lateSave(CycleRecord& written) {
     work_ = written.copy;
     host_.AddToList(bare_ + " was saved again after Finished Editing");
     try {
+        // Saved as it was: the document holds it already (or someone's newer work).
+        if (fileDigest(work_) == written.copyDigest) {
+            wipe(library(), work_);
+            host_.AddToList("...nothing new in it");
+            return CycleEnd::Done;
+        }
         host_.AddToList("Locking " + bare_);
         if (shared::lockDocument(r_.networkPath, document_) == shared::LockResult::InUse) {
             host_.AddToList("...Lock unsuccessful");

@@ -135,22 +135,28 @@ TEST_F(HandOffEditor, TheWindowComesUpLateTakesNoKeysAndAsksForNoFocus) {
 // Finished Editing pressed before saving; the save comes afterwards.
 struct LateSave {
     std::string name;
-    std::string save;  // how the editor writes the copy ("$n")
+    bool byRename = false;  // the editor writes a new file and renames it over the copy
     enum Share { Unchanged, ChangedByAnotherUser, LockedByAnotherUser } share = Unchanged;
     bool launcherEndsAtOnce = false;  // the launcher is closed the moment the save has landed
+    bool nothingNew = false;          // the save holds what was decrypted: nothing to take back
 };
 
 void PrintTo(const LateSave& c, std::ostream* out) { *out << c.name; }
 
-const std::string kInPlace = "printf '%s' \"" + kLateEdit + "\" > \"$n\"";
-const std::string kByRename = "printf '%s' \"" + kLateEdit + "\" > \"$n.part~\" && mv \"$n.part~\" \"$n\"";
+// The editor's save of `content` into the copy "$n".
+std::string saveCommand(const std::string& content, bool byRename) {
+    const std::string write = "printf '%s' \"" + content + "\" > ";
+    return byRename ? write + "\"$n.part~\" && mv \"$n.part~\" \"$n\"" : write + "\"$n\"";
+}
+const std::string kInPlace = saveCommand(kLateEdit, false);
 
 const LateSave kLateSaves[] = {
-    {"InPlaceGoesIntoTheDocument", kInPlace, LateSave::Unchanged, false},
-    {"ByRenameGoesIntoTheDocument", kByRename, LateSave::Unchanged, false},
-    {"IsKeptBesideADocumentChangedMeanwhile", kInPlace, LateSave::ChangedByAnotherUser, false},
-    {"IsKeptBesideADocumentLockedByAnotherUser", kByRename, LateSave::LockedByAnotherUser, false},
-    {"IsTakenWhenTheLauncherEndsRightAfterIt", kInPlace, LateSave::Unchanged, true},
+    {"InPlaceGoesIntoTheDocument", false, LateSave::Unchanged, false, false},
+    {"ByRenameGoesIntoTheDocument", true, LateSave::Unchanged, false, false},
+    {"IsKeptBesideADocumentChangedMeanwhile", false, LateSave::ChangedByAnotherUser, false, false},
+    {"IsKeptBesideADocumentLockedByAnotherUser", true, LateSave::LockedByAnotherUser, false, false},
+    {"IsTakenWhenTheLauncherEndsRightAfterIt", false, LateSave::Unchanged, true, false},
+    {"WithNothingNewIsOnlyWiped", false, LateSave::ChangedByAnotherUser, false, true},
 };
 
 class LateSaves : public HandOffEditor, public ::testing::WithParamInterface<LateSave> {};
@@ -158,7 +164,7 @@ class LateSaves : public HandOffEditor, public ::testing::WithParamInterface<Lat
 TEST_P(LateSaves, EndEncryptedAndLeaveNoPlaintext) {
     const LateSave& c = GetParam();
     encrypt(document(), kMark);
-    startEditor(c.save);
+    startEditor(saveCommand(c.nothingNew ? kMark : kLateEdit, c.byRename));
     auto form = start();
     pick(*form, {"Docs"}, "report.txt");
     const auto watching = whileWaiting([&] {
@@ -190,21 +196,26 @@ TEST_P(LateSaves, EndEncryptedAndLeaveNoPlaintext) {
     EXPECT_TRUE(plaintextInWorkingFolder().empty());
     EXPECT_TRUE(leftInWorkingFolder().empty()) << leftInWorkingFolder().front();
     const fs::path kept = share_ / "Docs" / "report.txt.vrk";
-    switch (c.share) {
-        case LateSave::Unchanged:
-            EXPECT_EQ(decrypt(document()), kLateEdit);
-            EXPECT_FALSE(fs::exists(kept));
-            EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
-            break;
-        case LateSave::ChangedByAnotherUser:
-        case LateSave::LockedByAnotherUser:
-            EXPECT_EQ(decrypt(document()), c.share == LateSave::ChangedByAnotherUser ? otherEdit : kMark);
-            EXPECT_EQ(decrypt(kept), kLateEdit);
-            ASSERT_EQ(dialogs_.messages.size(), 1u);
-            EXPECT_NE(dialogs_.messages.front().find("N:\\Docs\\report.txt.vrk"), std::string::npos)
-                << dialogs_.messages.front();
-            break;
-    }
+    if (c.nothingNew) {
+        EXPECT_EQ(decrypt(document()), otherEdit);
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+    } else
+        switch (c.share) {
+            case LateSave::Unchanged:
+                EXPECT_EQ(decrypt(document()), kLateEdit);
+                EXPECT_FALSE(fs::exists(kept));
+                EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+                break;
+            case LateSave::ChangedByAnotherUser:
+            case LateSave::LockedByAnotherUser:
+                EXPECT_EQ(decrypt(document()), c.share == LateSave::ChangedByAnotherUser ? otherEdit : kMark);
+                EXPECT_EQ(decrypt(kept), kLateEdit);
+                ASSERT_EQ(dialogs_.messages.size(), 1u);
+                EXPECT_NE(dialogs_.messages.front().find("N:\\Docs\\report.txt.vrk"), std::string::npos)
+                    << dialogs_.messages.front();
+                break;
+        }
     // Another user's lock is theirs; ours is gone.
     EXPECT_EQ(readBytes(share_ / "Locked.dat"),
               c.share == LateSave::LockedByAnotherUser ? "N:\\Docs\\report.txt\r\n" : "");
