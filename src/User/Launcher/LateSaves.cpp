@@ -25,7 +25,7 @@ void LateSaves::forget(const std::string& copy) {
     std::erase_if(watched_, [&](const Watched& w) { return sameName(w.written.copy, copy); });
 }
 
-void LateSaves::takeDue(Due due, std::chrono::milliseconds settle, const std::function<bool(CycleRecord&)>& take) {
+void LateSaves::takeDue(Due due, std::chrono::milliseconds settle, const std::function<void(CycleRecord&)>& take) {
     const Clock::time_point now = Clock::now();
     for (auto it = watched_.begin(); it != watched_.end();) {
         if (const FileStamp stamp = stampOf(it->written.copy); stamp != it->seen) {
@@ -34,10 +34,15 @@ void LateSaves::takeDue(Due due, std::chrono::milliseconds settle, const std::fu
         }
         const bool ready = it->seen.exists && (due == Due::Present || now - it->changed >= settle) &&
                            platform::processesHoldingFile(it->written.copy).empty();
-        if (!ready || take(it->written)) {
+        if (!ready) {
             ++it;
-        } else {
+            continue;
+        }
+        take(it->written);
+        if (stampOf(it->written.copy).exists) {
             it = watched_.erase(it);
+        } else {
+            ++it;
         }
     }
 }

@@ -30,9 +30,9 @@ public:
     bool empty() const { return watched_.empty(); }
 
     // Hands `take` each watched copy that is due and that no process holds open (a save still
-    // being written). `take` returns whether the copy is to be watched further: after a failure,
-    // which it has reported, the copy is not tried again.
-    void takeDue(Due due, std::chrono::milliseconds settle, const std::function<bool(CycleRecord&)>& take);
+    // being written). A copy that `take` left in place (a failure it has reported) is not
+    // tried again; one it took back is watched for the next save.
+    void takeDue(Due due, std::chrono::milliseconds settle, const std::function<void(CycleRecord&)>& take);
 
 private:
     struct Watched {

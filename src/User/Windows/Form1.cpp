@@ -70,7 +70,7 @@ void Form1::takeLateSaves(LateSaves::Due due) {
     if (cycleRunning_ || offering_ || libraryShutDown || lateSaves_.empty()) return;
     cycleRunning_ = true;
     lateSaves_.takeDue(due, waitTimes_.settle, [this](CycleRecord& written) {
-        return takeLateSave(NetworkPath.path(), written, keys, *this, context_.recorded) == CycleEnd::Done;
+        takeLateSave(NetworkPath.path(), written, keys, *this, context_.recorded);
     });
     cycleRunning_ = false;
     if (endRequested_ && due == LateSaves::Due::Settled) endNow();
