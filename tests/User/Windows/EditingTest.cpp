@@ -36,7 +36,8 @@ const FakeApplication kFakeApplications[] = {
     {"KeepsAnOfficeLockFile", ": > \".~lock.$1#\"\nsleep 1\nprintf ' d' >> \"$1\"\nsleep 1\nrm \".~lock.$1#\"\nexit 0",
      " d", false, ""},
     // Hands the copy to a running instance that keeps only a lock file while it edits.
-    {"HandsOffToAnInstanceWithALockFile", "echo \"$1\" > ../request\nexit 0", " i", false,
+    {"HandsOffToAnInstanceWithALockFile", "echo \"$1\" > ../request.part && mv ../request.part ../request\nexit 0",
+     " i", false,
      "while [ ! -e ../request ]; do sleep 0.05; done\nn=$(cat ../request)\n: > \"~\\$$n\"\nsleep 1\n"
      "printf ' i' >> \"$n\"\nsleep 1\nrm \"~\\$$n\""},
     {"EndsAtOnceAndTouchesNothing", "exit 0", "", true, ""},

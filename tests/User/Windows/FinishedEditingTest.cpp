@@ -49,7 +49,8 @@ private:
 class HandOffEditor : public Launcher {
 protected:
     void startEditor(const std::string& save) {
-        writeBytes(editor_, "#!/bin/sh\necho \"$1\" > ../request\nexit 0\n");
+        // The request appears whole, in one rename.
+        writeBytes(editor_, "#!/bin/sh\necho \"$1\" > ../request.part && mv ../request.part ../request\nexit 0\n");
         writeBytes(root() / "instance.sh",
                    "#!/bin/sh\nwhile [ ! -e ../request ]; do sleep 0.02; done\nn=$(cat ../request)\n"
                    "while [ ! -e ../save ]; do sleep 0.02; done\n" +
