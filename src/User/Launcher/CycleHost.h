@@ -1,6 +1,8 @@
 // What a document cycle needs from the window it runs in.
 #pragma once
 
+#include "CycleRecord.h"
+
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,12 @@ public:
     virtual void closeFinishedEditing() = 0;
     // The launcher was asked to end: the wait stops and the cycle is brought to its end.
     virtual bool endRequested() = 0;
+    // The working copy `copy` holds this cycle's document now: a copy of that name that an
+    // earlier cycle left open in another window is not that cycle's any more.
+    virtual void copyTaken(const std::string& copy) = 0;
+    // The cycle ended after Finished Editing, and the other window may still save the copy:
+    // `written` is the cycle's record as it ended (LateSaves.h).
+    virtual void watchForLateSaves(const CycleRecord& written) = 0;
 };
 
 }  // namespace varkel::user

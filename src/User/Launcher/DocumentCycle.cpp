@@ -49,6 +49,13 @@ auto inWorkingFolderRoom(Work&& work) {
 
 std::string inWorkingFolder(const std::string& name) { return joinPath(currentFolder(), name); }
 
+// Whether the document is still as `record` last saw it.
+bool documentAsRecorded(const CycleRecord& record) {
+    CycleRecord now = record;
+    noteDocument(now);
+    return now.documentSize == record.documentSize && now.documentDigest == record.documentDigest;
+}
+
 // Whether a name in the working folder is taken by anything, a symbolic link included.
 bool nameTaken(const std::string& name) {
     std::error_code ec;
@@ -63,6 +70,7 @@ public:
     }
 
     CycleEnd run();
+    CycleEnd lateSave(CycleRecord& written);
 
 private:
     void name(const std::string& document) {
@@ -97,6 +105,7 @@ private:
     void undoOpening();
     CycleEnd failBeforeEditing(const std::exception& e);
     CycleEnd keepEncryptedAndReport(const std::string& why);
+    CycleEnd keepLateSave(const std::string& why);
     shared::Library& library() { return keys_.library(); }
 
     const CycleRequest& r_;
@@ -128,6 +137,7 @@ CycleEnd Cycle::run() {
     } catch (const std::exception& e) {
         return failBeforeEditing(e);
     }
+    host_.copyTaken(work_);
 
     EditingWatch watch;  // made before the start, so that it sees all the program leaves behind
     int32_t pid = 0;
@@ -138,9 +148,61 @@ CycleEnd Cycle::run() {
         return failBeforeEditing(e);
     }
     host_.AddToList("...Waiting for termination...");
-    waitUntilEditingEnds(watch, pid, EditedCopy{work_, bare_, opened_}, r_.times, host_,
-                         [this] { shared::showHolderAlive(r_.networkPath, document_); });
-    return finish();
+    const WaitEnd waited = waitUntilEditingEnds(watch, pid, EditedCopy{work_, bare_, opened_}, r_.times, host_,
+                                                [this] { shared::showHolderAlive(r_.networkPath, document_); });
+    const CycleEnd end = finish();
+    // The other window still shows the document, and the user may save it there once more.
+    if (end == CycleEnd::Done && waited == WaitEnd::FinishedEditing) host_.watchForLateSaves(record_);
+    return end;
+}
+
+// A save after Finished Editing: the cycle picks up again where the application had the copy.
+CycleEnd Cycle::lateSave(CycleRecord& written) {
+    work_ = written.copy;
+    host_.AddToList(bare_ + " was saved again after Finished Editing");
+    try {
+        // Saved as it was: the document holds it already (or someone's newer work).
+        if (fileDigest(work_) == written.copyDigest) {
+            wipe(library(), work_);
+            host_.AddToList("...nothing new in it");
+            return CycleEnd::Done;
+        }
+        host_.AddToList("Locking " + bare_);
+        // Recorded before the lock is taken, as a cycle's lock is; from the lock on, a crash is
+        // recovered at the next start like any cycle cut short while editing.
+        record_ = written;
+        record_.newDocument = false;
+        record_.holder = {hostName(), currentProcessId(), 0};
+        note(CycleStep::Locking);
+        const shared::TakenLock taken = shared::takeLock(r_.networkPath, document_, [this](std::string_view step) {
+            lineMayBeListed_ = lineMayBeListed_ || step == "holder recorded";
+            reached(step);
+        });
+        if (taken.result == shared::LockResult::InUse) {
+            removeCycleRecord();
+            host_.AddToList("...Lock unsuccessful");
+            useCurrentKey();
+            return keepLateSave("is in use by another user");
+        }
+        locked_ = true;
+        record_.holder = taken.holding;
+        host_.AddToList("...Lock successful");
+        useCurrentKey();
+        sealKey_ = std::make_unique<shared::SealKey>(keys_.key());
+        sealed_ = shared::sealOfDocument(r_.networkPath, document_).seal.has_value();
+        note(CycleStep::Editing);
+    } catch (const std::exception& e) {
+        try {
+            if (releaseLock()) removeCycleRecord();
+        } catch (const std::exception&) {}
+        host_.message("Your changes to " + document_ + ", saved after Finished Editing, could not be taken back (" +
+                      reason(e) + ").  They are in " + inWorkingFolder(work_) + ", which is not encrypted." + kConsult);
+        return CycleEnd::Failed;
+    }
+    if (!documentAsRecorded(written)) return keepLateSave("has been changed on the network folder since");
+    const CycleEnd end = finish();
+    if (end == CycleEnd::Done) written = record_;
+    return end;
 }
 
 // What refuses a cycle before anything is touched.
@@ -448,6 +510,39 @@ CycleEnd Cycle::keepEncryptedAndReport(const std::string& why) {
     return CycleEnd::Failed;
 }
 
+// A save after Finished Editing that cannot go into the document: encrypted beside it (else in
+// the working folder) under a name of its own, and the plaintext wiped.
+CycleEnd Cycle::keepLateSave(const std::string& why) {
+    std::string kept;
+    try {
+        encryptCopy(library(), work_);
+        try {
+            kept = keepEncrypted(document_);
+        } catch (const std::exception&) {
+            kept = inWorkingFolder(keepEncrypted(work_));
+        }
+        if (locked_) note(CycleStep::Unlocking);  // the edits are safe: never kept twice
+        wipe(library(), work_);
+    } catch (const std::exception& e) {
+        host_.message("Your changes to " + document_ + ", saved after Finished Editing, could not be encrypted (" +
+                      reason(e) + ").  They are in " + inWorkingFolder(work_) + ", which is not encrypted." + kConsult);
+        return CycleEnd::Failed;
+    }
+    if (locked_) {
+        try {
+            host_.AddToList("Unlocking " + bare_);
+            shared::unlockDocument(r_.networkPath, document_);
+            removeCycleRecord();
+        } catch (const std::exception&) {
+            // The record stays: the next start removes the lock.
+        }
+    }
+    host_.message(bare_ + " was saved after Finished Editing, but " + document_ + " " + why +
+                  ".  The saved changes are kept encrypted in " + kept + "; the document itself has not been changed." +
+                  kConsult);
+    return CycleEnd::Failed;
+}
+
 }  // namespace
 
 std::string otherKeyMessage(const std::string& document) {
@@ -484,6 +579,15 @@ std::string bareNameOf(const std::string& document) {
 
 CycleEnd runCycle(const CycleRequest& request, shared::LibraryKey& keys, CycleHost& host) {
     return Cycle(request, keys, host).run();
+}
+
+CycleEnd takeLateSave(const std::string& networkPath, CycleRecord& written, shared::LibraryKey& keys, CycleHost& host,
+                      const std::function<void(CycleStep)>& recorded) {
+    CycleRequest request;
+    request.networkPath = networkPath;
+    request.document = written.document;
+    request.recorded = recorded;
+    return Cycle(request, keys, host).lateSave(written);
 }
 
 }  // namespace varkel::user

@@ -68,4 +68,13 @@ std::string bareNameOf(const std::string& document);
 // up, and a changed key is set up first.
 CycleEnd runCycle(const CycleRequest& request, shared::LibraryKey& keys, CycleHost& host);
 
+// Takes back a save that reached the working copy `written.copy` after its cycle had ended on
+// Finished Editing, through the cycle's own steps: the document is locked again and, while it
+// is as the cycle (or the last such save) left it, the copy is encrypted back over it; else the
+// encrypted copy is kept beside it as NAME.vrk and a message names it. Either way the copy is
+// wiped. On Done, `written` describes the document and the copy as they are now. `recorded`
+// sees each step as CycleRequest::recorded does.
+CycleEnd takeLateSave(const std::string& networkPath, CycleRecord& written, shared::LibraryKey& keys, CycleHost& host,
+                      const std::function<void(CycleStep)>& recorded = {});
+
 }  // namespace varkel::user

@@ -26,8 +26,8 @@ private:
 // sign of editing handed the copy to another window: then the user says when editing is done.
 // Open files are looked for only once the program's tree has ended, so that a long session
 // costs next to nothing.
-void waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy& copy, const WaitTimes& times,
-                          CycleHost& host, const std::function<void()>& alive) {
+WaitEnd waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy& copy, const WaitTimes& times,
+                             CycleHost& host, const std::function<void()>& alive) {
     const Waiting waiting(host);
     const Clock::time_point start = Clock::now();
     Clock::time_point lastBeat = start;
@@ -36,6 +36,8 @@ void waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy& co
     FileStamp seen = copy.opened;
     bool signSeen = false;
     bool handedOff = false;
+    bool windowShown = false;
+    WaitEnd end = WaitEnd::EndRequested;
     while (!host.endRequested()) {
         host.keepPainting();
         std::this_thread::sleep_for(times.poll);
@@ -55,12 +57,19 @@ void waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy& co
         }
         if (!treeEnded) treeEnded = now;
         if (handedOff) {
+            if (!windowShown) {
+                if (now - start < times.finishedEditingDelay) continue;
+                host.showFinishedEditing(handOffMessage(copy.name));
+                windowShown = true;
+                continue;
+            }
             if (!host.finishedEditingPressed()) continue;
             if (const auto who = stillOpenIn(copy.copy)) {
                 host.AddToList(stillOpenMessage(copy.name, *who));
                 host.showFinishedEditing(stillOpenMessage(copy.name, *who));
                 continue;
             }
+            end = WaitEnd::FinishedEditing;
             break;
         }
         if (openSigns(copy.copy).open()) {
@@ -72,17 +81,19 @@ void waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy& co
         if (!signSeen && *treeEnded - start < times.handOff) {
             handedOff = true;
             host.AddToList(handOffMessage(copy.name));
-            host.showFinishedEditing(handOffMessage(copy.name));
             continue;
         }
+        end = WaitEnd::Ended;
         break;
     }
-    if (handedOff) host.closeFinishedEditing();
+    if (windowShown) host.closeFinishedEditing();
+    return end;
 }
 
 std::string handOffMessage(const std::string& name) {
     return name +
-           " is open in another window of the application. Save it, close it there, then press Finished Editing.";
+           " is open in another window of the application. Save your changes and close it there first, then press "
+           "Finished Editing.";
 }
 
 std::string stillOpenMessage(const std::string& name, const std::string& who) {

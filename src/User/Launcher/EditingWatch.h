@@ -17,6 +17,11 @@ namespace varkel::user {
 // they have open (".~lock.NAME#", "~$NAME" and the like), for the document name `name`.
 std::vector<std::string> editorLockFileNames(const std::string& name);
 
+// The Finished Editing window comes up no sooner than this after the application was started:
+// until then the application's other window is still busy showing the document, and the
+// user's eyes and keys are on it.
+inline constexpr std::chrono::milliseconds kFinishedEditingDelay{5000};
+
 struct WaitTimes {
     std::chrono::milliseconds poll{100};
     // The copy must stay unchanged this long once the signs of editing are gone.
@@ -25,6 +30,7 @@ struct WaitTimes {
     std::chrono::milliseconds handOff{4000};
     // How often the waiting launcher tells the holder record that it still holds the lock.
     std::chrono::milliseconds heartbeat{30000};
+    std::chrono::milliseconds finishedEditingDelay{kFinishedEditingDelay};
 };
 
 // What a file looks like from outside: enough to see that it was written or replaced.

@@ -54,6 +54,26 @@ Form1::Form1(LauncherContext& context, QWidget* parent)
     buildWindow();
     Form_Load();
     if (!endAtActivation) warnAboutCachingMount();
+    lateSaveTimer_ = new QTimer(this);
+    lateSaveTimer_->setInterval(waitTimes_.poll);
+    connect(lateSaveTimer_, &QTimer::timeout, this, [this] { takeLateSaves(LateSaves::Due::Settled); });
+    lateSaveTimer_->start();
+}
+
+void Form1::setWaitTimes(const WaitTimes& times) {
+    waitTimes_ = times;
+    lateSaveTimer_->setInterval(waitTimes_.poll);
+}
+
+// Runs like a cycle: no other cycle starts meanwhile, and an end asked for waits until it is done.
+void Form1::takeLateSaves(LateSaves::Due due) {
+    if (cycleRunning_ || offering_ || libraryShutDown || lateSaves_.empty()) return;
+    cycleRunning_ = true;
+    lateSaves_.takeDue(due, waitTimes_.settle, [this](CycleRecord& written) {
+        takeLateSave(NetworkPath.path(), written, keys, *this, context_.recorded);
+    });
+    cycleRunning_ = false;
+    if (endRequested_ && due == LateSaves::Due::Settled) endNow();
 }
 
 Form1::~Form1() = default;
@@ -260,6 +280,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::shutDownLibrary() {
     if (libraryShutDown) return;
+    takeLateSaves(LateSaves::Due::Present);  // with the key, before it is destroyed
     libraryShutDown = true;
     try {
         std::string SdkArg;
@@ -298,6 +319,11 @@ void Form1::Interface(int Num) {
     request.recorded = context_.recorded;
     request.reached = context_.reached;
     if (cycleRunning_) return;
+    takeLateSaves(LateSaves::Due::Present);  // a save lying there would refuse the cycle as a leftover
+    if (endRequested_) {
+        endNow();
+        return;
+    }
     cycleRunning_ = true;
     std::optional<InputDropper> dropper(std::in_place, this);
     const CycleEnd end = runCycle(request, keys, *this);
@@ -410,9 +436,8 @@ void Form1::waiting(bool on) {
 void Form1::showFinishedEditing(const std::string& text) {
     if (!finished_) finished_ = std::make_unique<frmFinished>(this);
     finished_->setText(fromSystem(text));
-    finished_->show();
-    finished_->raise();
-    finished_->activateWindow();
+    // Shown, never raised or activated: the keyboard stays with the window the user types in.
+    if (!finished_->isVisible()) finished_->show();
 }
 
 bool Form1::finishedEditingPressed() { return finished_ && finished_->takePressed(); }

@@ -3,6 +3,7 @@
 
 #include "DocumentCycle.h"
 #include "FolderBrowser.h"
+#include "LateSaves.h"
 #include "Launcher.h"
 #include "LauncherContext.h"
 #include "NetworkFolder.h"
@@ -26,6 +27,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSocketNotifier;
+class QTimer;
 
 namespace varkel::user {
 
@@ -44,7 +46,7 @@ public:
     // Asks the launcher to end, as those signals do.
     void requestEnd();
     // How the wait for an application judges that editing has ended.
-    void setWaitTimes(const WaitTimes& times) { waitTimes_ = times; }
+    void setWaitTimes(const WaitTimes& times);
 
     // A document named on the command line or handed over by a later start, Windows-style: shown
     // as if it had been picked and, when a single application is defined, opened in it after
@@ -98,6 +100,10 @@ private:
     bool finishedEditingPressed() override;
     void closeFinishedEditing() override;
     bool endRequested() override { return endRequested_; }
+    void copyTaken(const std::string& copy) override { lateSaves_.forget(copy); }
+    void watchForLateSaves(const CycleRecord& written) override { lateSaves_.watch(written); }
+    // Takes back the saves that reached copies after Finished Editing (LateSaves.h).
+    void takeLateSaves(LateSaves::Due due);
     void endNow();
 
     QGroupBox* Frame1 = nullptr;
@@ -130,6 +136,8 @@ private:
     std::optional<std::string> next_;  // handed over while busy: opened once the cycle ends
     bool endRequested_ = false;
     std::unique_ptr<frmFinished> finished_;
+    LateSaves lateSaves_;
+    QTimer* lateSaveTimer_ = nullptr;
     std::unique_ptr<QSocketNotifier> termination_;
 };
 

@@ -1,5 +1,10 @@
 // The small window the launcher shows while a document is open in another window of the
 // application: what to do, and the one button that says the editing is done.
+//
+// The user is typing in that other window when this one comes up, so it never takes the
+// keyboard: it is shown without being activated, asks the window system never to give it the
+// focus, and has no default button; keys that reach it anyway are dropped. Only a click on
+// the button (or closing the window) says the editing is done.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +24,7 @@ public:
 
 protected:
     void reject() override;  // closing the window counts as the button
+    bool eventFilter(QObject* target, QEvent* event) override;
 
 private:
     void cmdFinished_Click();

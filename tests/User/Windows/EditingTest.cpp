@@ -9,7 +9,6 @@
 
 #include <QAccessible>
 #include <QDialog>
-#include <QTimer>
 
 #include <csignal>
 #include <functional>
@@ -37,7 +36,8 @@ const FakeApplication kFakeApplications[] = {
     {"KeepsAnOfficeLockFile", ": > \".~lock.$1#\"\nsleep 1\nprintf ' d' >> \"$1\"\nsleep 1\nrm \".~lock.$1#\"\nexit 0",
      " d", false, ""},
     // Hands the copy to a running instance that keeps only a lock file while it edits.
-    {"HandsOffToAnInstanceWithALockFile", "echo \"$1\" > ../request\nexit 0", " i", false,
+    {"HandsOffToAnInstanceWithALockFile", "echo \"$1\" > ../request.part && mv ../request.part ../request\nexit 0",
+     " i", false,
      "while [ ! -e ../request ]; do sleep 0.05; done\nn=$(cat ../request)\n: > \"~\\$$n\"\nsleep 1\n"
      "printf ' i' >> \"$n\"\nsleep 1\nrm \"~\\$$n\""},
     {"EndsAtOnceAndTouchesNothing", "exit 0", "", true, ""},
@@ -46,23 +46,6 @@ const FakeApplication kFakeApplications[] = {
 void PrintTo(const FakeApplication& app, std::ostream* out) { *out << app.name; }
 
 class FakeApplications : public Launcher, public ::testing::WithParamInterface<FakeApplication> {};
-
-// Runs `step` on every turn of the launcher's event processing until it returns true, for as
-// long as the timer lives.
-std::unique_ptr<QTimer> whileWaiting(std::function<bool()> step) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [t = timer.get(), step] {
-        if (step()) t->stop();
-    });
-    timer->start();
-    return timer;
-}
-
-QDialog* finishedWindow(Form1& form) {
-    auto* window = form.findChild<QDialog*>("frmFinished");
-    return window != nullptr && window->isVisible() ? window : nullptr;
-}
 
 TEST_P(FakeApplications, TheDocumentEndsEncryptedWithEveryEditAndNothingLeft) {
     const FakeApplication& app = GetParam();
@@ -97,7 +80,6 @@ TEST_P(FakeApplications, TheDocumentEndsEncryptedWithEveryEditAndNothingLeft) {
         }
         QDialog* window = finishedWindow(*form);
         if (window == nullptr) return false;
-        EXPECT_EQ(QApplication::activeModalWidget(), window);
         EXPECT_EQ(window->findChild<QLabel*>("Label1")->text().toStdString(), handOffMessage("report.txt"));
         QTest::mouseClick(window->findChild<QPushButton*>("cmdFinished"), Qt::LeftButton);
         pressed = true;

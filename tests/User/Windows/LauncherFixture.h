@@ -15,14 +15,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include <deque>
+#include <functional>
+#include <memory>
 
 namespace varkel::user::test {
 
@@ -62,6 +66,23 @@ protected:
         return Library::status(operation, SdkArg);
     }
 };
+
+// Runs `step` on every turn of the launcher's event processing until it returns true, for as
+// long as the timer lives.
+inline std::unique_ptr<QTimer> whileWaiting(std::function<bool()> step) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(20);
+    QObject::connect(timer.get(), &QTimer::timeout, [t = timer.get(), step] {
+        if (step()) t->stop();
+    });
+    timer->start();
+    return timer;
+}
+
+inline QDialog* finishedWindow(Form1& form) {
+    auto* window = form.findChild<QDialog*>("frmFinished");
+    return window != nullptr && window->isVisible() ? window : nullptr;
+}
 
 inline const std::string kKey = "123456789";
 inline const std::string kMark = "PLAINTEXT-MARK-4711";
@@ -138,7 +159,10 @@ protected:
     // Short waits: the fake applications act within a few seconds.
     static WaitTimes testTimes() {
         using std::chrono::milliseconds;
-        return WaitTimes{.poll = milliseconds(20), .settle = milliseconds(300), .handOff = milliseconds(4000)};
+        return WaitTimes{.poll = milliseconds(20),
+                         .settle = milliseconds(300),
+                         .handOff = milliseconds(4000),
+                         .finishedEditingDelay = milliseconds(1000)};
     }
 
     std::unique_ptr<Form1> start() {
