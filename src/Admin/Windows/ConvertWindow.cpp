@@ -86,23 +86,14 @@ void ConvertWindow::Command1_Click() {
     const QList<QListWidgetItem*> selected = list1_->selectedItems();
     const std::optional<std::string> newKey =
         selected.isEmpty() ? std::nullopt : std::optional<std::string>(toSystem(selected.front()->text()));
-    Progress progress;
-    std::optional<BusyPointer> busy;
-    progress.busy = [&](bool on) {
-        if (on)
-            busy.emplace();
-        else
-            busy.reset();
-    };
-    progress.line = [&](const std::string& text) {
+    const WindowProgress progress([this](const std::string& text) {
         label1_->setText(fromSystem(text));
         label1_->repaint();
-        keepPainting();
-    };
+    });
     shared::DialogPrompts prompts(context_.dialogs, this);
     guarded(context_, this, [&] {
-        ConvertDone =
-            convertCommand(context_.NetworkPath, context_.library, prompts, newKey, chkAllow_->isChecked(), progress);
+        ConvertDone = convertCommand(context_.NetworkPath, context_.library, prompts, newKey, chkAllow_->isChecked(),
+                                     progress.progress());
     });
     if (ConvertDone) accept();
 }

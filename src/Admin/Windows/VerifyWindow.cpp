@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace varkel::admin {
 using shared::fromSystem;
 
@@ -98,22 +96,11 @@ void VerifyWindow::showReport() {
 }
 
 void VerifyWindow::Command1_Click() {
-    Progress progress;
-    std::optional<BusyPointer> busy;
-    progress.busy = [&](bool on) {
-        if (on)
-            busy.emplace();
-        else
-            busy.reset();
-    };
-    progress.line = [&](const std::string& text) {
-        text1_->setPlainText(fromSystem(text));
-        keepPainting();
-    };
+    const WindowProgress progress([this](const std::string& text) { text1_->setPlainText(fromSystem(text)); });
     shared::DialogPrompts prompts(context_.dialogs, this);
     bool converted = false;
     guarded(context_, this, [&] {
-        converted = convertFoundCommand(context_.NetworkPath, context_.library, prompts, report_, progress);
+        converted = convertFoundCommand(context_.NetworkPath, context_.library, prompts, report_, progress.progress());
     });
     Changed = Changed || converted;
     if (converted) Form_Load();

@@ -1,5 +1,6 @@
 #include "LauncherFixture.h"
 
+#include "Seals.h"
 #include "SystemFileNames.h"
 
 #include <QLineEdit>
@@ -53,6 +54,8 @@ TEST_F(Cycle, ANewDocumentIsCreatedEncryptedAndRegistered) {
     EXPECT_EQ(status(*form), cycleLines("memo.txt", false));
     EXPECT_EQ(decrypt(share_ / "Docs" / "memo.txt"), " \r\n edited");
     EXPECT_EQ(readBytes(share_ / "Files.dat"), "N:\\Docs\\memo.txt\r\n");
+    const std::string memo = "N:\\Docs\\memo.txt";
+    EXPECT_EQ(shared::sealOfDocument("N:\\", memo).seal, shared::SealKey(kKey).sealOf(memo, memo));
     EXPECT_FALSE(fs::exists(work() / "memo.txt"));
     EXPECT_EQ(label->text(), "N:\\Docs\\memo.txt");
     EXPECT_FALSE(child<QCheckBox>(*form, "chkNew")->isChecked());

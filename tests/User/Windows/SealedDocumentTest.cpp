@@ -4,8 +4,6 @@
 #include "Seals.h"
 #include "SystemFileNames.h"
 
-#include <QLineEdit>
-
 namespace varkel::user::test {
 namespace {
 
@@ -102,17 +100,6 @@ TEST_F(SealedDocument, AnUnsealedGoodDocumentOpensIsSealedAtWriteBackAndThenOpen
     EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited edited");
     EXPECT_EQ(sealOf(kReport), key.sealOf(kReport, kReport));
     EXPECT_EQ(shared::SealList::read("N:\\").seals().size(), 1u);
-}
-
-TEST_F(SealedDocument, ANewDocumentIsSealed) {
-    auto form = start();
-    auto* drive = child<QComboBox>(*form, "Drive1");
-    drive->setCurrentIndex(drive->findText("N:"));
-    clickItem(child<QListWidget>(*form, "Dir1"), "Docs");
-    QTest::keyClicks(child<QLineEdit>(*form, "Text1"), "memo.txt");
-    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
-    const std::string memo = "N:\\Docs\\memo.txt";
-    EXPECT_EQ(sealOf(memo), shared::SealKey(kKey).sealOf(memo, memo));
 }
 
 }  // namespace
