@@ -4,6 +4,8 @@
 #include "Seals.h"
 #include "SystemFileNames.h"
 
+#include <sys/stat.h>
+
 namespace varkel::user::test {
 namespace {
 
@@ -100,6 +102,38 @@ TEST_F(SealedDocument, AnUnsealedGoodDocumentOpensIsSealedAtWriteBackAndThenOpen
     EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited edited");
     EXPECT_EQ(sealOf(kReport), key.sealOf(kReport, kReport));
     EXPECT_EQ(shared::SealList::read("N:\\").seals().size(), 1u);
+}
+
+// A seal list spoilt by accident or by a member of the share's group never keeps a good document
+// closed nor hangs the launcher: its spoilt lines count as no seal, the document is judged by its
+// content, and its write-back leaves a seal list that reads.
+TEST_F(SealedDocument, ASpoiltSealListIsNoSealAndIsMendedByTheWriteBack) {
+    const fs::path list = share_ / shared::kSealsFile;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"garbage and control characters",
+         [&] { writeBytes(list, kReport + ",zz\x01\x02\r\n\x7f\x00\r\n" + kReport + ",1,2,3\r\n"); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(list.c_str(), 0660), 0); }},
+        {"a folder", [&] { fs::create_directory(list); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", list); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        encrypt(share_ / "Docs" / "report.txt", kMark);
+        c.make();
+        dialogs_.messages.clear();
+        dialogs_.questions.clear();
+        auto form = open("report.txt");
+        EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+        EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions.front();
+        EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited");
+        EXPECT_EQ(sealOf(kReport), shared::SealKey(kKey).sealOf(kReport, kReport));
+        EXPECT_EQ(readBytes(share_ / "Locked.dat"), "");
+        form->close();
+        fs::remove(list);
+    }
 }
 
 }  // namespace
