@@ -69,6 +69,9 @@ protected:
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(work_);
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        // The desktop's recent documents and thumbnails, which the launcher tidies, are the test's own.
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
     }
     void TearDown() override {
         std::filesystem::current_path(previous_);

@@ -3,6 +3,7 @@
 #include "ContentKind.h"
 #include "CopyBack.h"
 #include "CycleRecord.h"
+#include "DesktopTraces.h"
 #include "EditingWait.h"
 #include "File.h"
 #include "Launcher.h"
@@ -91,6 +92,14 @@ private:
     std::optional<CycleEnd> checkSeal(const shared::Seal& fetched);
     std::optional<CycleEnd> checkContent();
     void dropSeal();
+    // The desktop's recent-documents entries and thumbnails of the working copy go with it.
+    void forgetTraces() {
+        try {
+            forgetDesktopTraces(DesktopPlaces::ofUser(), hostPath(inWorkingFolder(work_)));
+        } catch (const std::exception&) {
+            // Only a tidying: the cycle's outcome stands.
+        }
+    }
     void seal(const shared::Seal& written);
     CycleEnd finish();
     void note(CycleStep step) {
@@ -151,6 +160,7 @@ CycleEnd Cycle::run() {
     const WaitEnd waited = waitUntilEditingEnds(watch, pid, EditedCopy{work_, bare_, opened_}, r_.times, host_,
                                                 [this] { shared::showHolderAlive(r_.networkPath, document_); });
     const CycleEnd end = finish();
+    forgetTraces();
     // The other window still shows the document, and the user may save it there once more.
     if (end == CycleEnd::Done && waited == WaitEnd::FinishedEditing) host_.watchForLateSaves(record_);
     return end;
@@ -201,6 +211,7 @@ CycleEnd Cycle::lateSave(CycleRecord& written) {
     }
     if (!documentAsRecorded(written)) return keepLateSave("has been changed on the network folder since");
     const CycleEnd end = finish();
+    forgetTraces();
     if (end == CycleEnd::Done) written = record_;
     return end;
 }
