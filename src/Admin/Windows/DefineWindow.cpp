@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Dialogs.h"
+#include "EditorWaits.h"
 #include "Guarded.h"
 
 #include <QGridLayout>
@@ -87,12 +88,18 @@ void DefineWindow::buildWindow() {
         grid->addWidget(buttonText, slot, 3);
     }
     grid->setColumnStretch(1, 1);
+    // What a launcher starts for the location last changed: some editors get an argument.
+    started_ = new QLabel(this);
+    started_->setObjectName("Label17");
+    started_->setAccessibleName("Started as");
+    started_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(started_, kSlots + 1, 0, 1, 4);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(button(15, "Save"));
     buttons->addWidget(button(16, "Cancel"));
-    grid->addLayout(buttons, kSlots + 1, 0, 1, 4);
+    grid->addLayout(buttons, kSlots + 2, 0, 1, 4);
     resize(760, sizeHint().height());
 }
 
@@ -114,9 +121,17 @@ void DefineWindow::connectHandlers() {
         connect(Command[slot], &QPushButton::clicked, this, browse[slot - 1]);
         // textChanged, not textEdited: filling a box from the list checks it too.
         connect(Text[buttonTextBox(slot)], &QLineEdit::textChanged, this, buttonTextChanged[slot - 1]);
+        connect(Text[locationBox(slot)], &QLineEdit::textEdited, this, [this, slot] { showStarted(slot); });
     }
     connect(Command[15], &QPushButton::clicked, this, &DefineWindow::Command15_Click);
     connect(Command[16], &QPushButton::clicked, this, &DefineWindow::Command16_Click);
+}
+
+void DefineWindow::showStarted(int slot) {
+    const std::string location = toSystem(Text[locationBox(slot)]->text());
+    started_->setText(location.empty() ? QString()
+                                       : QStringLiteral("Application %1 is started as: ").arg(slot) +
+                                             fromSystem(shared::commandToStart(location)) + " DOCUMENT");
 }
 
 void DefineWindow::Form_Load() {

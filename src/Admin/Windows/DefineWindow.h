@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -66,11 +67,13 @@ private:
     void warnWhenTooLong(int box);
     ApplicationSlots slotsShown() const;
     void showSlots(const ApplicationSlots& definitions);
+    void showStarted(int slot);
 
     ConsoleContext& context_;
     // Text[1] .. Text[28] and Command[1] .. Command[16]; index 0 is unused.
     std::array<QLineEdit*, 2 * kSlots + 1> Text{};
     std::array<QPushButton*, kSlots + 3> Command{};
+    QLabel* started_ = nullptr;
 };
 
 }  // namespace varkel::admin

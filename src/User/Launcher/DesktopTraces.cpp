@@ -78,7 +78,8 @@ size_t forgetRecent(const fs::path& list, const std::string& uri) {
 // application under fail/).
 size_t forgetThumbnails(const fs::path& cache, const std::string& uri) {
     const std::string name =
-        QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex().toStdString() + ".png";
+        QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex().toStdString() +
+        ".png";
     size_t removed = 0;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {

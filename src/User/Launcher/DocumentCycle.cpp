@@ -5,6 +5,7 @@
 #include "CycleRecord.h"
 #include "DesktopTraces.h"
 #include "EditingWait.h"
+#include "EditorWaits.h"
 #include "File.h"
 #include "Launcher.h"
 #include "LockList.h"
@@ -152,7 +153,7 @@ CycleEnd Cycle::run() {
     int32_t pid = 0;
     try {
         host_.AddToList("Launching application");
-        pid = watch.start(r_.location + " " + shared::commandName(work_));
+        pid = watch.start(shared::commandToStart(r_.location) + " " + shared::commandName(work_));
     } catch (const std::exception& e) {
         return failBeforeEditing(e);
     }

@@ -212,5 +212,19 @@ TEST_F(DefineWindowTest, AnUnreachableNetworkFolderEndsTheConsoleWithItsError) {
     EXPECT_THROW(DefineWindow{context}, FatalError);
 }
 
+// What a launcher will start for a location: an editor that hands off gets its wait argument.
+TEST_F(DefineWindowTest, TheWindowShowsWhatALauncherStarts) {
+    DefineWindow window(context);
+    auto* started = window.findChild<QLabel*>("Label17");
+    ASSERT_NE(started, nullptr);
+    EXPECT_TRUE(started->text().isEmpty());
+    QTest::keyClicks(box(&window, 3), "C:\\usr\\bin\\gedit");
+    EXPECT_EQ(started->text(), "Application 3 is started as: C:\\usr\\bin\\gedit --wait DOCUMENT");
+    QTest::keyClicks(box(&window, 4), "C:\\usr\\bin\\vim");
+    EXPECT_EQ(started->text(), "Application 4 is started as: C:\\usr\\bin\\vim DOCUMENT");
+    command(&window, 16)->click();
+    EXPECT_FALSE(fs::exists(list()));  // shown only: what is saved is what was typed
+}
+
 }  // namespace
 }  // namespace varkel::admin::test

@@ -385,5 +385,25 @@ TEST_F(Cycle, ARegisteredDocumentInAnotherLetterCaseIsOpenedWithoutAQuestion) {
     EXPECT_EQ(readBytes(share_ / "Files.dat"), "N:\\DOCS\\REPORT.TXT\r\nN:\\Docs\\report.txt\r\n");
 }
 
+// An editor that hands a document to its running instance unless told to wait is started with
+// its wait argument: the cycle ends when the editing does, with no Finished Editing window.
+TEST_F(Cycle, AnEditorThatHandsOffIsStartedWithItsWaitArgument) {
+    encrypt(share_ / "Docs" / "report.txt", kMark);
+    const fs::path gedit = root() / "my apps" / "gedit";
+    writeBytes(gedit,
+               "#!/bin/sh\necho \"$@\" > ../gedit.args\n"
+               "[ \"$1\" = --wait ] || exit 0\n"  // without it: handed to another instance, nothing edited here
+               "printf ' edited' >> \"$2\"\n");
+    ::chmod(gedit.c_str(), 0755);
+    writeBytes(share_ / "apps.dat", "Edit:" + platform::windowsPath(gedit) + "\r\n");
+    auto form = start();
+    pick(*form, {"Docs"}, "report.txt");
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(readBytes(root() / "gedit.args"), "--wait report.txt\n");
+    EXPECT_EQ(status(*form), cycleLines("report.txt", true));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited");
+}
+
 }  // namespace
 }  // namespace varkel::user::test
