@@ -11,8 +11,8 @@
 namespace varkel::shared {
 
 struct EditorWait {
-    std::string_view program;   // the program's file name
-    std::string_view argument;  // what makes it keep one process for the document
+    std::string_view program;    // the program's file name
+    std::string_view argument;   // what makes it keep one process for the document
     std::string_view shortForm;  // the same argument in short, when it has one
 };
 

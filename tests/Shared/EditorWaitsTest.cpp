@@ -30,7 +30,7 @@ TEST_F(EditorWaits, AnEditorThatHandsOffGetsItsWaitArgumentOnce) {
         {"D:\\my bin\\kate -b", "D:\\my bin\\kate -b"},
         {"gvim", "gvim --nofork"},
         {"geany -i", "geany -i"},
-        {"vim", "vim"},          // keeps its one process
+        {"vim", "vim"},                  // keeps its one process
         {"libreoffice", "libreoffice"},  // hands off, but has no such argument
         {"gedit-helper", "gedit-helper"},
         {"", ""},

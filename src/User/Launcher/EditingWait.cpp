@@ -1,5 +1,7 @@
 #include "EditingWait.h"
 
+#include "Process.h"
+
 #include <optional>
 #include <thread>
 
@@ -34,7 +36,10 @@ WaitEnd waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy&
     Clock::time_point lastActivity = start;
     std::optional<Clock::time_point> treeEnded;
     FileStamp seen = copy.opened;
+    Clock::time_point lastChange = start;  // of the copy
     bool signSeen = false;
+    bool lockFileSeen = false;
+    Clock::time_point lockFileLastSeen = start;
     bool handedOff = false;
     bool windowShown = false;
     WaitEnd end = WaitEnd::EndRequested;
@@ -50,10 +55,23 @@ WaitEnd waitUntilEditingEnds(EditingWatch& watch, int32_t pid, const EditedCopy&
             seen = stamp;
             signSeen = true;
             lastActivity = now;
+            lastChange = now;
         }
         if (host.Inst(pid) || watch.programRuns()) {
             lastActivity = now;
-            continue;
+            // A program that keeps running once the document is closed (a start window of its
+            // own left open): its lock file for the copy, seen and then gone, ends the editing
+            // once the copy has settled and no process holds it.
+            if (!lockFilesBeside(copy.copy).empty()) {
+                lockFileSeen = signSeen = true;
+                lockFileLastSeen = now;
+                continue;
+            }
+            if (!lockFileSeen) continue;
+            if (now - lockFileLastSeen < times.settle || now - lastChange < times.settle) continue;
+            if (!platform::processesHoldingFile(copy.copy).empty()) continue;
+            end = WaitEnd::Ended;
+            break;
         }
         if (!treeEnded) treeEnded = now;
         if (handedOff) {

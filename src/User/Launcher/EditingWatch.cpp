@@ -56,15 +56,16 @@ FileStamp stampOf(const std::string& winPath) {
     return stamp;
 }
 
-OpenSigns openSigns(const std::string& copy) {
-    OpenSigns signs;
-    signs.holders = platform::processesHoldingFile(copy);
+std::vector<std::string> lockFilesBeside(const std::string& copy) {
+    std::vector<std::string> found;
     const std::string name = platform::bareName(copy);
     const std::string folder = copy.substr(0, copy.size() - name.size());  // the copy's own folder
     for (const std::string& lock : editorLockFileNames(name))
-        if (entryExists(folder + lock)) signs.lockFiles.push_back(lock);
-    return signs;
+        if (entryExists(folder + lock)) found.push_back(lock);
+    return found;
 }
+
+OpenSigns openSigns(const std::string& copy) { return {platform::processesHoldingFile(copy), lockFilesBeside(copy)}; }
 
 std::optional<std::string> stillOpenIn(const std::string& copy) {
     const OpenSigns signs = openSigns(copy);

@@ -49,6 +49,8 @@ struct OpenSigns {
     bool open() const { return !holders.empty() || !lockFiles.empty(); }
 };
 OpenSigns openSigns(const std::string& copy);
+// Only the editors' lock files beside the copy: cheap enough to look for at every poll.
+std::vector<std::string> lockFilesBeside(const std::string& copy);
 
 // Who has the copy `copy` open: "PROGRAM (process N)", or the program that keeps an editor's
 // lock file beside it; nothing when nobody does.

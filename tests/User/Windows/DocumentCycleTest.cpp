@@ -4,7 +4,9 @@
 #include "SystemFileNames.h"
 
 #include <QLineEdit>
+
 #include <QTimer>
+#include <csignal>
 
 namespace varkel::user::test {
 namespace {
@@ -403,6 +405,24 @@ TEST_F(Cycle, AnEditorThatHandsOffIsStartedWithItsWaitArgument) {
     EXPECT_EQ(status(*form), cycleLines("report.txt", true));
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited");
+}
+
+// A program that keeps running once the document is closed (its start window left open): its
+// lock file for the copy, seen and then gone, ends the editing while it still runs.
+TEST_F(Cycle, AProgramThatRunsOnAfterItsLockFileWentDoesNotHoldTheCycle) {
+    encrypt(share_ / "Docs" / "report.txt", kMark);
+    writeBytes(editor_,
+               "#!/bin/sh\n: > \".~lock.$1#\"\nprintf ' edited' >> \"$1\"\nsleep 1\nrm \".~lock.$1#\"\n"
+               "echo $$ > ../app.pid\nexec sleep 30\n");
+    auto form = start();
+    pick(*form, {"Docs"}, "report.txt");
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    const pid_t app = std::stoi(readBytes(root() / "app.pid"));
+    EXPECT_EQ(::kill(app, 0), 0) << "the cycle waited for the program's end";
+    ::kill(app, SIGKILL);
+    EXPECT_EQ(status(*form), cycleLines("report.txt", true));
+    EXPECT_EQ(decrypt(share_ / "Docs" / "report.txt"), kMark + " edited");
+    EXPECT_TRUE(plaintextInWorkingFolder().empty());
 }
 
 }  // namespace
