@@ -113,7 +113,11 @@ Seal SealKey::sealWhileCopying(const std::string& document, const std::string& f
 
 Seal SealKey::sealReading(const std::string& document, const std::string& winPath, File* copy) const {
     File file(winPath, OpenMode::Input);
-    file.forgetCachedContent();  // another machine may have written it a moment ago
+    // Another machine may have written it a moment ago: a network client that kept its length
+    // would end the read there, so the length is asked of the server, and the pages cached here
+    // are dropped, before it is read.
+    (void)file.length();
+    file.forgetCachedContent();
     crypto_generichash_state state;
     crypto_generichash_init(&state, digestKey_.data(), digestKey_.size(), kDigestBytes);
     std::string buffer(size_t(1) << 20, '\0');

@@ -4,11 +4,13 @@
 #include "File.h"
 #include "LockList.h"
 #include "MountCaches.h"
+#include "Seals.h"
 #include "ShareSupport.h"
 #include "SystemFiles.h"
 
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -183,22 +185,35 @@ TEST_F(ShareFiles, ADocumentTheOtherMachineChangedIsReadAsItIsNow) {
         {"replaced by a shorter one", "the first text edit", "the first", false},
         {"rewritten in place, same length", "the first text", "THE FIRST TEXT", true},
     };
+    // Both readers of a whole document: the console's, and the launcher's fetch with its seal.
+    const fs::path fetched = fs::temp_directory_path() / ("varkel-fetched-" + std::to_string(::getpid()));
+    const shared::SealKey key("3141592653");
+    const std::pair<const char*, std::function<std::string(const std::string&)>> readers[] = {
+        {"read whole", [](const std::string& name) { return platform::readDocument(name, 1 << 20).bytes; }},
+        {"fetched with its seal",
+         [&](const std::string& name) {
+             const shared::Seal seal = key.sealWhileCopying(name, name, platform::windowsPath(fetched));
+             std::string bytes = readBytes(fetched);
+             EXPECT_EQ(seal, key.sealOfBytes(name, bytes));
+             fs::remove(fetched);
+             return bytes;
+         }},
+    };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string name = "doc" + std::to_string(n++) + ".txt";
-        writeBytes(a().mount / name, c.first);
-        EXPECT_EQ(fs::file_size(b().mount / name), c.first.size());
-        if (c.inPlace) {
-            writeBytes(a().mount / name, c.then);
-        } else {
-            writeBytes(a().mount / (name + ".new"), c.then);
-            fs::rename(a().mount / (name + ".new"), a().mount / name);
+    for (const auto& [how, read] : readers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(how) + ", " + c.what);
+            const std::string name = "doc" + std::to_string(n++) + ".txt";
+            writeBytes(a().mount / name, c.first);
+            EXPECT_EQ(fs::file_size(b().mount / name), c.first.size());
+            if (c.inPlace) {
+                writeBytes(a().mount / name, c.then);
+            } else {
+                writeBytes(a().mount / (name + ".new"), c.then);
+                fs::rename(a().mount / (name + ".new"), a().mount / name);
+            }
+            EXPECT_EQ(read(b().onShare(name)), c.then);
         }
-        const platform::DocumentContent now = platform::readDocument(b().onShare(name), 1 << 20);
-        EXPECT_EQ(now.kind, platform::DocumentContent::Kind::Read);
-        EXPECT_EQ(now.bytes, c.then);
-    }
 }
 
 // The console's presence test on one machine never deletes a list the other has written.
