@@ -84,7 +84,7 @@ std::optional<Seal> parseSeal(std::string_view line) {
 SealKey::SealKey(std::string_view organisationKey) {
     needSodium();
     std::array<unsigned char, crypto_kdf_KEYBYTES> master{};
-    const Wiped wipeMaster{master};
+    const Wiped<decltype(master)> wipeMaster{master};
     crypto_generichash_state state;
     crypto_generichash_init(&state, reinterpret_cast<const unsigned char*>(kMasterDomain.data()), kMasterDomain.size(),
                             master.size());
