@@ -410,6 +410,17 @@ std::vector<std::string> lockAlone(const std::string& networkPath, const std::ve
     return {};
 }
 
+std::vector<std::string> lockThoseFree(const std::string& networkPath, std::vector<std::string> documents,
+                                       std::vector<std::string>& inUse) {
+    for (std::vector<std::string> locked;
+         !documents.empty() && !(locked = lockDocuments(networkPath, documents)).empty();) {
+        const EntrySet busy(Case::Ignored, locked);
+        std::erase_if(documents, [&](const std::string& d) { return busy.contains(d); });
+        inUse.insert(inUse.end(), locked.begin(), locked.end());
+    }
+    return documents;
+}
+
 void registerDocument(const std::string& networkPath, const std::string& document) {
     registerDocuments(networkPath, {document}, Case::Exact);
 }

@@ -134,6 +134,10 @@ Release releaseLockOf(const std::string& networkPath, const std::string& documen
 // is and the result names those already in use. A document named twice (in any letter case)
 // is locked once.
 std::vector<std::string> lockDocuments(const std::string& networkPath, const std::vector<std::string>& documents);
+// Locks those of `documents` that nobody holds, in one change of the list; returns them, and adds
+// those in use to `inUse`.
+std::vector<std::string> lockThoseFree(const std::string& networkPath, std::vector<std::string> documents,
+                                       std::vector<std::string>& inUse);
 
 // Locks `documents` in one change of the list only when no other document is locked at all, and
 // runs `then` (given the network folder's clock) under the same guard, so that for every launcher

@@ -143,8 +143,8 @@ SealVerdict judgeSeal(const std::optional<Seal>& seal, const Seal& now) {
     if (!seal) return SealVerdict::Unsealed;
     // A seal of another length does not describe these bytes, whatever key it names.
     if (seal->keyId != now.keyId) return seal->length == now.length ? SealVerdict::OtherKey : SealVerdict::Changed;
-    if (seal->length != now.length || sodium_memcmp(seal->digest.data(), now.digest.data(), now.digest.size()) != 0 ||
-        seal->digest.size() != now.digest.size())
+    if (seal->length != now.length || seal->digest.size() != now.digest.size() ||
+        sodium_memcmp(seal->digest.data(), now.digest.data(), now.digest.size()) != 0)
         return SealVerdict::Changed;
     return SealVerdict::Intact;
 }

@@ -252,11 +252,9 @@ std::optional<EncryptionJournal> beginEncryption(Library& library, const std::st
                                                  const std::string& key, std::vector<std::string> documents,
                                                  std::vector<std::string>* inUse) {
     // Locked all at once; those a launcher locked since the plan are left out.
-    for (std::vector<std::string> locked; !(locked = shared::lockDocuments(networkPath, documents)).empty();) {
-        const shared::EntrySet inUseNow(shared::Case::Ignored, locked);
-        std::erase_if(documents, [&](const std::string& d) { return inUseNow.contains(d); });
-        if (inUse != nullptr) inUse->insert(inUse->end(), locked.begin(), locked.end());
-    }
+    std::vector<std::string> locked;
+    documents = shared::lockThoseFree(networkPath, std::move(documents), locked);
+    if (inUse != nullptr) inUse->insert(inUse->end(), locked.begin(), locked.end());
     if (documents.empty()) return std::nullopt;
     EncryptionJournal journal{networkPath, key, {}, documents, std::vector<bool>(documents.size(), false)};
     if (const auto holding = shared::holdingOf(networkPath, documents.front())) journal.holding = *holding;

@@ -27,18 +27,6 @@ std::string named(const std::vector<std::string>& documents) {
     return text;
 }
 
-// Locks what it can of `documents` in one change of the list; those in use are left out.
-std::vector<std::string> lockWhatIsFree(const std::string& networkPath, std::vector<std::string> documents,
-                                        std::vector<std::string>& inUse) {
-    for (std::vector<std::string> locked;
-         !documents.empty() && !(locked = shared::lockDocuments(networkPath, documents)).empty();) {
-        const shared::EntrySet busy(shared::Case::Ignored, locked);
-        std::erase_if(documents, [&](const std::string& d) { return busy.contains(d); });
-        inUse.insert(inUse.end(), locked.begin(), locked.end());
-    }
-    return documents;
-}
-
 }  // namespace
 
 VerificationReport verifyFilesCommand(const NetworkFolder& network, Library& library,
@@ -94,7 +82,7 @@ bool sealFoundCommand(const NetworkFolder& network, Library& library, Prompts& p
     const std::vector<std::string> sealable = sealableDocuments(report);
     if (sealable.empty()) return false;
     std::vector<std::string> inUse;
-    const std::vector<std::string> locked = lockWhatIsFree(network.path(), sealable, inUse);
+    const std::vector<std::string> locked = shared::lockThoseFree(network.path(), sealable, inUse);
     std::vector<shared::Seal> seals;
     std::vector<std::string> notNow;
     if (!locked.empty()) {

@@ -51,6 +51,12 @@ std::string fileDigest(const std::string& winPath) {
     return text.data();
 }
 
+bool documentAsRecorded(const CycleRecord& record) {
+    CycleRecord now = record;
+    noteDocument(now);
+    return now.documentSize == record.documentSize && now.documentDigest == record.documentDigest;
+}
+
 void noteDocument(CycleRecord& record) {
     const bool present = fileExists(record.document);
     record.documentSize = present ? static_cast<int64_t>(fileLength(record.document)) : -1;

@@ -42,6 +42,8 @@ struct CycleRecord {
 std::string fileDigest(const std::string& winPath);
 // The document's size and digest, into the record.
 void noteDocument(CycleRecord& record);
+// Whether the document is still as the record last saw it.
+bool documentAsRecorded(const CycleRecord& record);
 
 // Writes the record anew, owner-only, flushed, in one rename, so that a crash leaves the old
 // record or the new one.

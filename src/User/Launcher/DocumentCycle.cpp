@@ -51,13 +51,6 @@ auto inWorkingFolderRoom(Work&& work) {
 
 std::string inWorkingFolder(const std::string& name) { return joinPath(currentFolder(), name); }
 
-// Whether the document is still as `record` last saw it.
-bool documentAsRecorded(const CycleRecord& record) {
-    CycleRecord now = record;
-    noteDocument(now);
-    return now.documentSize == record.documentSize && now.documentDigest == record.documentDigest;
-}
-
 // Whether a name in the working folder is taken by anything, a symbolic link included.
 bool nameTaken(const std::string& name) {
     std::error_code ec;

@@ -13,12 +13,6 @@ using namespace varkel::platform;
 
 namespace {
 
-bool documentAsRecorded(const CycleRecord& record) {
-    CycleRecord now = record;
-    noteDocument(now);
-    return now.documentSize == record.documentSize && now.documentDigest == record.documentDigest;
-}
-
 // The seals of what the recovery writes back.
 struct Sealing {
     const std::string& networkPath;

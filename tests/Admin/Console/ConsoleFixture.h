@@ -5,6 +5,8 @@
 #include "Library.h"
 #include "NetworkFolder.h"
 #include "Prompts.h"
+#include "Seals.h"
+#include "SystemFiles.h"
 #include "TestSupport.h"
 #include "WinPath.h"
 
@@ -97,6 +99,22 @@ inline std::string encryptedDocument(const std::filesystem::path& host, const st
     std::string command = shared::commandName(name);
     shared::Library().binaryFileEnc(command);
     return name;
+}
+
+// A document registered in N:\Files.dat: random content of the kind its name promises, encrypted
+// under `key`, sealed under it when asked (as a launcher that wrote it would have). Its name as
+// the lists hold it, and its plaintext.
+struct RegisteredDocument {
+    std::string document;
+    std::string plain;
+};
+inline RegisteredDocument registeredDocument(const std::filesystem::path& host, const std::string& key, bool sealed,
+                                             size_t size, uint32_t seed) {
+    const std::string plain = varkel::test::shapedAs(host.filename(), varkel::test::randomBytes(size, seed));
+    const std::string document = encryptedDocument(host, plain, key);
+    shared::appendLine("N:\\Files.dat", document);
+    if (sealed) shared::updateSeals("N:\\", {shared::SealKey(key).sealOf(document, document)});
+    return {document, plain};
 }
 
 class ConsoleFixture : public varkel::test::ScratchFolder {

@@ -15,8 +15,6 @@ namespace varkel::admin::test {
 namespace {
 
 namespace fs = std::filesystem;
-using varkel::test::randomBytes;
-using varkel::test::shapedAs;
 
 const std::string kCurrent = "314159265358979323";
 const std::string kOlder = "271828182845904523";
@@ -32,12 +30,10 @@ protected:
     }
     // A registered document under `key`, its content of the kind its name promises; sealed when asked.
     std::string add(const std::string& name, const std::string& key, bool sealed) {
-        const std::string plain = shapedAs(name, randomBytes(3000 + plains.size(), uint32_t(plains.size() + 1)));
-        const std::string document = encryptedDocument(share / "Docs" / name, plain, key);
-        plains[document] = plain;
-        shared::appendLine("N:\\Files.dat", document);
-        if (sealed) shared::updateSeals("N:\\", {shared::SealKey(key).sealOf(document, document)});
-        return document;
+        const auto made =
+            registeredDocument(share / "Docs" / name, key, sealed, 3000 + plains.size(), uint32_t(plains.size() + 1));
+        plains[made.document] = made.plain;
+        return made.document;
     }
     VerificationReport verify() { return verifyFilesCommand(network, library); }
     // Each document's finding, and its key's place in the key list.

@@ -14,8 +14,6 @@ namespace varkel::admin::test {
 namespace {
 
 namespace fs = std::filesystem;
-using varkel::test::randomBytes;
-using varkel::test::shapedAs;
 
 const std::string kCurrent = "314159265358979323";
 const std::string kOlder = "271828182845904523";
@@ -28,12 +26,10 @@ protected:
         writeBytes(work() / "Keys.dat", kOlder + "\r\n" + kCurrent + "\r\n");
     }
     std::string add(const std::string& name, const std::string& key, bool sealed) {
-        const std::string plain = shapedAs(name, randomBytes(2000 + plains.size(), uint32_t(plains.size() + 1)));
-        const std::string document = encryptedDocument(share / name, plain, key);
-        plains[document] = plain;
-        shared::appendLine("N:\\Files.dat", document);
-        if (sealed) shared::updateSeals("N:\\", {shared::SealKey(key).sealOf(document, document)});
-        return document;
+        const auto made =
+            registeredDocument(share / name, key, sealed, 2000 + plains.size(), uint32_t(plains.size() + 1));
+        plains[made.document] = made.plain;
+        return made.document;
     }
     static QPushButton* button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(name); }
     static QString report(QWidget* window) { return window->findChild<QPlainTextEdit*>("Text1")->toPlainText(); }
